@@ -28,4 +28,25 @@ std::optional<std::string> FileBytes::Read(const std::string& path) {
     return bytes;
 }
 
+bool FileBytes::WriteNew(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        const int error = errno;
+        unlink(path.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
 }  // namespace orva
