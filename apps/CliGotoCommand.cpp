@@ -7,11 +7,13 @@
 #include "CliSession.h"
 #include "CliSignals.h"
 #include "CliStation.h"
+#include "CliStationLoop.h"
 
 #include "common/CommandLine.h"
+#include "station/Station.h"
+#include "station/TelescopeCentring.h"
+#include "telescope/SkyOffset.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -93,38 +95,43 @@ private:
 
 int GotoRun::Center() {
     std::string error;
-    if (!CliPlateSolve::StartCamera(station_, error)) return CliExit::Failure(kCommand, error);
-    double aimRa = o_.raHours;
-    double aimDec = o_.decDegrees;
-    for (int attempt = 1; attempt <= CliGotoCommand::kTries; ++attempt) {
-        if (!mount_.Slew(aimRa, aimDec, CliMount::kDefaultSlewLimit, error)) return CliExit::Failure(kCommand, error);
-        const SharedTelescopeState::Position at = mount_.Position();
-        const auto solution =
-            solver_.Solve({}, std::make_pair(at.rightAscensionHours, at.declinationDegrees), error);
-        if (!solution) return CliExit::Failure(kCommand, "try " + std::to_string(attempt) + ": " + error);
-        if (solution->pixelScaleValid) solver_.KeepScale(solution->pixelScaleArcsec);
-        const double solvedRa = solution->rightAscensionDeg / 15.0;
-        const double solvedDec = solution->declinationDeg;
-        const double off = CliMount::ArcsecApart(solvedRa, solvedDec, o_.raHours, o_.decDegrees);
-        std::printf("try %d centre: %s\n", attempt, CliCoordinates::Format(solvedRa, solvedDec).c_str());
-        std::printf("try %d offset: %s\n", attempt,
-                    CliPlateSolve::OffsetText(o_.raHours, o_.decDegrees, solvedRa, solvedDec).c_str());
-        std::fflush(stdout);
-        if (off <= o_.toleranceArcsec) {
-            std::printf("centred: within %.1f\" after %d %s\n", o_.toleranceArcsec, attempt,
-                        attempt == 1 ? "try" : "tries");
-            std::fflush(stdout);
-            return CliExit::kDone;
-        }
-        // The mount lands where it believes the aim is; the picture shows where it truly
-        // points. Aiming the mount's own position plus the missing offset puts the picture
-        // on the target.
-        aimRa = std::fmod(at.rightAscensionHours + std::remainder((o_.raHours - solvedRa) * 15.0, 360.0) / 15.0 + 24.0,
-                          24.0);
-        aimDec = std::clamp(at.declinationDegrees + (o_.decDegrees - solvedDec), -90.0, 90.0);
+    if (!CliPlateSolve::StartCamera(station_, error) || !solver_.Prepare(error)) return CliExit::Failure(kCommand, error);
+    if (mount_.Worker().Parked()) return CliExit::Failure(kCommand, CliMount::kParked);
+    TelescopeCentringOptions options = solver_.CentringOptions(o_.toleranceArcsec);
+    options.tries = CliGotoCommand::kTries;
+    options.slewLimit = CliMount::kDefaultSlewLimit;
+    Station& station = station_.Core();
+    TelescopeCentring centring(station.Tools(), station.GetClock(),
+                               [this](std::string& e) { return solver_.Strategy(e); }, options);
+    centring.Start(o_.raHours, o_.decDegrees);
+    std::size_t printed = 0;
+    std::string result;
+    INightPointing::Status status = INightPointing::Status::Running;
+    CliStationLoop::RunUntil(
+        station,
+        [&] {
+            status = centring.Step(result);
+            for (; printed < centring.Tries().size(); ++printed) {
+                const TelescopeCentring::Try& t = centring.Tries()[printed];
+                std::printf("try %zu centre: %s\n", printed + 1,
+                            CliCoordinates::Format(t.centre.raHours, t.centre.decDegrees).c_str());
+                std::printf("try %zu offset: %s\n", printed + 1,
+                            SkyOffset::Text({o_.raHours, o_.decDegrees}, t.centre).c_str());
+                std::fflush(stdout);
+            }
+            return status != INightPointing::Status::Running || CliSignals::StopRequested();
+        },
+        // Each step has a limit of its own.
+        std::chrono::hours(24));
+    if (status == INightPointing::Status::Running) {
+        centring.Abort();
+        return CliExit::Failure(kCommand, "stopped by the user");
     }
-    return CliExit::Failure(kCommand, "the target is not within " + std::to_string(std::lround(o_.toleranceArcsec)) +
-                                          "\" after " + std::to_string(CliGotoCommand::kTries) + " tries");
+    if (status == INightPointing::Status::Failed) return CliExit::Failure(kCommand, result);
+    std::printf("centred: within %.1f\" after %zu %s\n", o_.toleranceArcsec, centring.Tries().size(),
+                centring.Tries().size() == 1 ? "try" : "tries");
+    std::fflush(stdout);
+    return CliExit::kDone;
 }
 
 int GotoRun::Run() {

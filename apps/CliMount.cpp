@@ -7,11 +7,11 @@
 #include "common/CommandLine.h"
 #include "common/Settings.h"
 #include "station/Station.h"
+#include "telescope/SkyOffset.h"
 #include "telescope/TelescopeChooserModel.h"
+#include "telescope/TelescopeCommandWatch.h"
 #include "telescope/TelescopeFacade.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace orva {
 
@@ -25,13 +25,6 @@ bool CliMount::ServerOption(const CommandLine& line, std::string& server, std::s
     }
     server = *value;
     return true;
-}
-
-double CliMount::ArcsecApart(double raHoursA, double decDegA, double raHoursB, double decDegB) {
-    constexpr double d = M_PI / 180.0;
-    const double c = std::sin(decDegA * d) * std::sin(decDegB * d) +
-                     std::cos(decDegA * d) * std::cos(decDegB * d) * std::cos((raHoursA - raHoursB) * 15.0 * d);
-    return std::acos(std::clamp(c, -1.0, 1.0)) / d * 3600.0;
 }
 
 CliMount::CliMount(Station& station, Settings& settings, std::string server, std::string device)
@@ -94,22 +87,9 @@ bool CliMount::StepUntil(const std::function<bool()>& condition, std::chrono::se
     return CliStationLoop::RunUntil(station_, condition, limit);
 }
 
-std::string CliMount::Message(const std::string& fallback) {
-    const auto message = worker_.TakeMessage();
-    return message ? message->text : fallback;
-}
-
 bool CliMount::Carry(TelescopeCommandKind kind, std::string& error, double first, double second) {
-    const uint64_t number = worker_.PostCommand(kind, 0, first, second);
-    uint64_t passes = 0;
-    const bool done = StepUntil(
-        [&] {
-            if (worker_.CommandsDone() < number) return false;
-            if (passes == 0) passes = worker_.Passes();
-            // The pass after the one that carried it out has polled the outcome.
-            return worker_.Passes() >= passes + 2;
-        },
-        kCommandLimit);
+    TelescopeCommandWatch command(worker_, kind, first, second);
+    const bool done = StepUntil([&] { return command.Finished(); }, kCommandLimit);
     if (CliSignals::StopRequested()) {
         error = "stopped by the user";
         return false;
@@ -118,7 +98,7 @@ bool CliMount::Carry(TelescopeCommandKind kind, std::string& error, double first
         error = "the mount did not answer within " + std::to_string(kCommandLimit.count()) + " s";
         return false;
     }
-    error = Message("");
+    error = command.TakeFailure();
     return error.empty();
 }
 
@@ -126,7 +106,7 @@ SharedTelescopeState::Position CliMount::Position() const { return tools_.Telesc
 
 bool CliMount::Slew(double raHours, double decDegrees, std::chrono::seconds limit, std::string& error) {
     if (worker_.Parked()) {
-        error = "the mount is parked; unpark it first (orvacam-cli mount unpark)";
+        error = kParked;
         return false;
     }
     // As in the window, which slews only a tracking mount: one that does not track drifts
@@ -136,7 +116,8 @@ bool CliMount::Slew(double raHours, double decDegrees, std::chrono::seconds limi
     const auto arrived = [&] {
         const SharedTelescopeState::Position p = Position();
         return p.valid && !worker_.Slewing() &&
-               ArcsecApart(p.rightAscensionHours, p.declinationDegrees, raHours, decDegrees) < kArrivalArcsec;
+               SkyOffset::ArcsecApart({p.rightAscensionHours, p.declinationDegrees}, {raHours, decDegrees}) <
+                   kArrivalArcsec;
     };
     if (!StepUntil(arrived, limit)) {
         // A mount is not left slewing unwatched.

@@ -31,12 +31,11 @@ public:
     static constexpr double kArrivalArcsec = 60.0;
     static constexpr std::chrono::seconds kCommandLimit{30};
     static constexpr std::chrono::seconds kDefaultSlewLimit{180};
+    static constexpr const char* kParked = "the mount is parked; unpark it first (orvacam-cli mount unpark)";
 
     // The "--indi HOST:PORT" option into `server` (left as it is when absent). False,
     // with `error` set, when malformed.
     static bool ServerOption(const CommandLine& line, std::string& server, std::string& error);
-    // Great-circle distance in arc seconds between two positions (hours, degrees).
-    static double ArcsecApart(double raHoursA, double decDegA, double raHoursB, double decDegB);
 
     // `server` "host:port" (empty: the settings' server, else kDefaultServer); `device`
     // the mount's INDI name (empty: see above).
@@ -62,8 +61,6 @@ public:
 private:
     // The mount's program id ("host:port/device"); empty with `error` set when there is none.
     std::string ProgramId(std::string& error);
-    // The worker's oldest message, or `fallback`.
-    std::string Message(const std::string& fallback);
 
     Station& station_;
     Settings& settings_;

@@ -3,6 +3,7 @@
 #include "CliCamerasCommand.h"
 #include "CliCoordinates.h"
 #include "CliExit.h"
+#include "CliMount.h"
 #include "CliPlateSolve.h"
 #include "CliProgressLine.h"
 #include "CliSession.h"
@@ -20,6 +21,8 @@
 #include "station/NightPlan.h"
 #include "station/NightRecorder.h"
 #include "station/NightRunner.h"
+#include "station/Station.h"
+#include "station/TelescopeCentring.h"
 
 #include <cstdio>
 
@@ -73,12 +76,16 @@ struct NightOptions {
     CliCameraSettings camera;
     std::string format = "adv";
     std::optional<std::string> out;
+    CliSolveSettings solver;
+    std::string server;
+    std::string device;
 };
 
 std::optional<NightOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     static const std::vector<CommandLineOption> kOptions = {
         {"no-goto", false, false}, {"dry-run", false, false}, {"camera"}, {"mode"}, {"exposure"}, {"gain"},
-        {"format"}, {"out"}, {"sim-utc"},
+        {"format"}, {"out"}, {"sim-utc"}, {"indi"}, {"device"}, {"strategy"}, {"scale"}, {"timeout"},
+        {"sim-pointing-error"},
     };
     const auto line = CommandLine::Parse(args, kOptions, 1, error);
     if (!line) return std::nullopt;
@@ -95,7 +102,8 @@ std::optional<NightOptions> ParseOptions(const std::vector<std::string>& args, s
     o.noGoto = line->Has("no-goto");
     o.dryRun = line->Has("dry-run");
     const bool running = o.verb == "run";
-    for (const char* name : {"no-goto", "dry-run", "camera", "mode", "exposure", "gain", "out", "sim-utc"}) {
+    for (const char* name : {"no-goto", "dry-run", "camera", "mode", "exposure", "gain", "out", "sim-utc", "indi",
+                             "device", "strategy", "scale", "timeout", "sim-pointing-error"}) {
         if (!running && line->Has(name)) {
             error = std::string("--") + name + " goes with run";
             return std::nullopt;
@@ -109,14 +117,20 @@ std::optional<NightOptions> ParseOptions(const std::vector<std::string>& args, s
         o.format = *format;
     }
     if (!running || o.dryRun) return o;
-    if (!o.noGoto) {
-        error = "pointing the telescope from the plan is not available yet: run a fixed station with --no-goto";
-        return std::nullopt;
+    if (o.noGoto) {
+        for (const char* name : {"indi", "device", "strategy", "scale", "timeout", "sim-pointing-error"}) {
+            if (line->Has(name)) {
+                error = std::string("--") + name + " points the telescope: not with --no-goto";
+                return std::nullopt;
+            }
+        }
     }
     if (!CliPlateSolve::CameraOptions(*line, o.camera, error) ||
-        !CliCamerasCommand::VideoModeOptions(*line, o.camera.camera, error)) {
+        !CliCamerasCommand::VideoModeOptions(*line, o.camera.camera, error) ||
+        !CliPlateSolve::Options(*line, o.solver, error) || !CliMount::ServerOption(*line, o.server, error)) {
         return std::nullopt;
     }
+    o.device = line->Value("device").value_or("");
     o.out = line->Value("out");
     return o;
 }
@@ -153,7 +167,7 @@ int Status() {
     return 0;
 }
 
-int RunNight(NightPlan plan, const NightOptions& o) {
+int RunNight(NightPlan plan, const NightOptions& o, Settings& settings) {
     std::string error;
     if (const auto saved = NightPlan::Load(PlanPath(), error)) {
         plan.ResumeFrom(*saved);
@@ -161,14 +175,32 @@ int RunNight(NightPlan plan, const NightOptions& o) {
         std::fprintf(stderr, "%s: %s; starting a new plan\n", kCommand, error.c_str());
     }
     CliStation station(o.camera, SimFaultPlan{}, kCommand);
-    if (!station.Connect(error)) return CliExit::Failure(kCommand, error.empty() ? "no camera" : error);
-    if (!station.Core().StartStreaming()) return CliExit::Failure(kCommand, "the camera's stream did not start");
-    NightRecorder recorder(station.Core());
-    NightRunner runner(std::move(plan), nullptr, recorder, &SystemEventTicksNow, PlanPath());
+    Station& core = station.Core();
+    // The mount first: the simulated camera draws the sky where it points.
+    std::optional<CliMount> mount;
+    if (!o.noGoto) {
+        mount.emplace(core, settings, o.server, o.device);
+        // A mount that cannot be reached does not end the night: each entry then records
+        // wherever the camera points, and says why.
+        if (!mount->CreateDriver(error) || !mount->Connect(error)) {
+            std::fprintf(stderr, "%s: %s; recording wherever the camera points\n", kCommand, error.c_str());
+        }
+    }
+    if (!CliPlateSolve::StartCamera(station, error)) return CliExit::Failure(kCommand, error.empty() ? "no camera" : error);
+    std::optional<CliPlateSolve> solver;
+    std::optional<TelescopeCentring> centring;
+    if (!o.noGoto) {
+        solver.emplace(core, o.solver);
+        if (!solver->Prepare(error)) return CliExit::Failure(kCommand, error);
+        centring.emplace(core.Tools(), core.GetClock(), [&solver](std::string& e) { return solver->Strategy(e); },
+                         solver->CentringOptions(settings.NightPlanToleranceArcsec));
+    }
+    NightRecorder recorder(core);
+    NightRunner runner(std::move(plan), centring ? &*centring : nullptr, recorder, &SystemEventTicksNow, PlanPath());
     runner.Start();
     {
         CliProgressLine progress;
-        CliStationLoop loop(station.Core());
+        CliStationLoop loop(core);
         bool stopAsked = false;
         while (runner.GetState() != NightRunner::State::Finished) {
             if (CliSignals::StopRequested() && !stopAsked) {
@@ -181,7 +213,7 @@ int RunNight(NightPlan plan, const NightOptions& o) {
         }
         progress.End();
     }
-    station.Core().StopStreaming();
+    core.StopStreaming();
     PrintSummary(runner.Plan());
     for (const NightPlanEntry& e : runner.Plan().Entries()) {
         if (e.state == NightEntryState::Failed) return 1;
@@ -218,7 +250,7 @@ int CliNightCommand::Run(const std::vector<std::string>& args) {
     }
     CliSignals::InstallStopHandler();
     PrintPlan(*plan);
-    return RunNight(std::move(*plan), *options);
+    return RunNight(std::move(*plan), *options, settings);
 }
 
 }  // namespace orva

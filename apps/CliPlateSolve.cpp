@@ -82,47 +82,51 @@ bool CliPlateSolve::StartCamera(CliStation& station, std::string& error) {
     return true;
 }
 
-std::string CliPlateSolve::OffsetText(double fromRaHours, double fromDecDeg, double toRaHours, double toDecDeg) {
-    constexpr double d = M_PI / 180.0;
-    const double c = std::sin(fromDecDeg * d) * std::sin(toDecDeg * d) +
-                     std::cos(fromDecDeg * d) * std::cos(toDecDeg * d) * std::cos((toRaHours - fromRaHours) * 15.0 * d);
-    const double total = std::acos(std::fmin(1.0, std::fmax(-1.0, c))) / d * 3600.0;
-    const double ra = std::remainder((toRaHours - fromRaHours) * 15.0, 360.0) * 3600.0 *
-                      std::cos((fromDecDeg + toDecDeg) / 2.0 * d);
-    const double dec = (toDecDeg - fromDecDeg) * 3600.0;
-    char text[128];
-    std::snprintf(text, sizeof text, "%.1f\" (RA %+.1f\", Dec %+.1f\")", total, ra, dec);
-    return text;
-}
-
 CliPlateSolve::CliPlateSolve(Station& station, CliSolveSettings settings)
     : station_(station), settings_(std::move(settings)) {}
+
+bool CliPlateSolve::Prepare(std::string& error) {
+    if (started_) return true;
+    ObservingTools& tools = station_.Tools();
+    if (!settings_.folder.empty()) {
+        if (!AppPaths::EnsureDirectory(settings_.folder)) {
+            error = settings_.folder + ": the folder cannot be created";
+            return false;
+        }
+        station_.GetSettings().FitsDirectory = settings_.folder;  // for this run only; not written
+    }
+    if (!station_.UseOwnPlateSolvingCapture()) {
+        error = "the plate-solving capture could not be set up";
+        return false;
+    }
+    tools.StartPlateSolver();
+    started_ = true;
+    return true;
+}
+
+std::unique_ptr<IPlateSolvingStrategy> CliPlateSolve::Strategy(std::string& error) {
+    ObservingTools& tools = station_.Tools();
+    const int imageHeight = station_.Mode() != nullptr ? station_.Mode()->Height() : 0;
+    return settings_.program.empty()
+               ? tools.CreatePlateSolvingStrategy(imageHeight, error)
+               : tools.CreatePlateSolvingStrategy(settings_.program, imageHeight, settings_.timeout, error);
+}
+
+TelescopeCentringOptions CliPlateSolve::CentringOptions(double toleranceArcsec) const {
+    TelescopeCentringOptions o;
+    o.toleranceArcsec = toleranceArcsec;
+    o.scaleHintArcsecPerPixel = settings_.scaleHint;
+    o.solveLimit = settings_.timeout + kWorkerMargin;
+    return o;
+}
 
 std::optional<PlateSolution> CliPlateSolve::Solve(const std::string& file,
                                                   const std::optional<std::pair<double, double>>& hint,
                                                   std::string& error) {
+    if (!Prepare(error)) return std::nullopt;
     ObservingTools& tools = station_.Tools();
     PlateSolvingWorker& worker = tools.PlateSolver();
-    if (!started_) {
-        if (!settings_.folder.empty()) {
-            if (!AppPaths::EnsureDirectory(settings_.folder)) {
-                error = settings_.folder + ": the folder cannot be created";
-                return std::nullopt;
-            }
-            station_.GetSettings().FitsDirectory = settings_.folder;  // for this run only; not written
-        }
-        if (!station_.UseOwnPlateSolvingCapture()) {
-            error = "the plate-solving capture could not be set up";
-            return std::nullopt;
-        }
-        tools.StartPlateSolver();
-        started_ = true;
-    }
-    const int imageHeight = station_.Mode() != nullptr ? station_.Mode()->Height() : 0;
-    auto strategy =
-        settings_.program.empty()
-            ? tools.CreatePlateSolvingStrategy(imageHeight, error)
-            : tools.CreatePlateSolvingStrategy(settings_.program, imageHeight, settings_.timeout, error);
+    auto strategy = Strategy(error);
     if (!strategy) return std::nullopt;
     if (hint) strategy->SetPositionHint(hint->first, hint->second);
     if (settings_.scaleHint) strategy->SetScaleHint(*settings_.scaleHint);
@@ -155,10 +159,7 @@ std::optional<PlateSolution> CliPlateSolve::Solve(const std::string& file,
     }
     const PlateSolution solution = tools.PlateSolution().Read();
     if (*code != kPlateSolvingSolved || solution.solutionCounter == before || !solution.coordinatesValid) {
-        const auto message = PlateSolvingDialogModel::MessageForCode(*code);
-        const std::string status = worker.StatusText();
-        error = (message ? message->title + ": " + message->text : "the solver failed (code " + std::to_string(*code) + ")") +
-                (status.empty() ? "" : " (" + status + ")");
+        error = PlateSolvingDialogModel::FailureText(*code, worker.StatusText());
         return std::nullopt;
     }
     return solution;

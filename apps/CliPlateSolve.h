@@ -10,9 +10,12 @@
 // Threads: the main thread drives the station (the GUI thread's role); the worker runs
 // on its own thread.
 
+#include "station/TelescopeCentring.h"
+#include "telescope/IPlateSolvingStrategy.h"
 #include "telescope/PlateSolvingResult.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,12 +45,16 @@ public:
     static bool CameraOptions(const CommandLine& line, CliCameraSettings& camera, std::string& error);
     // Connects the camera and starts its stream, for new captures.
     static bool StartCamera(CliStation& station, std::string& error);
-    // An offset on the sky from `from` to `to` (hours, degrees): total, RA (on the sky,
-    // east positive) and Dec, in arc seconds, as one line after "label: ".
-    static std::string OffsetText(double fromRaHours, double fromDecDeg, double toRaHours, double toDecDeg);
 
     // New captures come from the station's own capture (see Station::UseOwnPlateSolvingCapture).
     CliPlateSolve(Station& station, CliSolveSettings settings);
+
+    // Sets up the station's own capture and starts the plate-solving worker; once.
+    bool Prepare(std::string& error);
+    // The solver chosen, with its time limit, without hints.
+    std::unique_ptr<IPlateSolvingStrategy> Strategy(std::string& error);
+    // Centring with this solver's limit and scale hint.
+    TelescopeCentringOptions CentringOptions(double toleranceArcsec) const;
 
     // Solves the file, or a new capture from the running camera when `file` is empty. The
     // hint is where the mount points, when known. None, with `error` set, when the solver
@@ -56,8 +63,6 @@ public:
                                        std::string& error);
     // The last solve's time from start to answer, in seconds.
     double SolveSeconds() const { return solveSeconds_; }
-    // Later solves of the same camera take the solved scale as their hint.
-    void KeepScale(double arcsecPerPixel) { settings_.scaleHint = arcsecPerPixel; }
 
     // "centre", "scale", "rotation", "field" and "solved in" lines on standard output.
     void Print(const PlateSolution& solution) const;

@@ -9,6 +9,7 @@
 #include "CliStation.h"
 
 #include "common/CommandLine.h"
+#include "telescope/SkyOffset.h"
 #include "recording/FitsReader.h"
 
 #include <cstdio>
@@ -103,9 +104,9 @@ int SolveRun::Run() {
     solver_.Print(*solution);
     if (hint) {
         std::printf("mount: %s\n", CliCoordinates::Format(hint->first, hint->second).c_str());
-        std::printf("offset: %s\n", CliPlateSolve::OffsetText(hint->first, hint->second,
-                                                              solution->rightAscensionDeg / 15.0,
-                                                              solution->declinationDeg).c_str());
+        std::printf("offset: %s\n", SkyOffset::Text({hint->first, hint->second},
+                                                    {solution->rightAscensionDeg / 15.0, solution->declinationDeg})
+                                         .c_str());
     }
     if (o_.sync) {
         if (!mount_.Carry(TelescopeCommandKind::Sync, error, solution->rightAscensionDeg / 15.0, solution->declinationDeg)) {

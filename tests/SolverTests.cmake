@@ -3,4 +3,5 @@
 set_tests_properties(
   CliSolveRun.SolveOfARenderedFrameIsWithinFiveArcsecondsOfTheMount
   CliSolveRun.GotoCenterFromHalfADegreeOffEndsWithinTheTolerance
+  CliSolveRun.ANightOfThreeEventsIsPointedCentredAndRecordedByItself
   PROPERTIES LABELS "e2e;solver")

@@ -93,7 +93,8 @@ void NightRunner::StepPointing() {
         LogMessageString("I NightPlan: pointed:", result);
     } else {
         e.pointing = "failed: " + result;
-        Note("pointing failed (" + result + "): recorded at the nominal pointing");
+        LogMessageString("W NightPlan: pointing failed:", e.title + ": " + result);
+        Note("pointing failed: recorded where the telescope points");
     }
     pointed_ = true;
     state_ = State::Waiting;

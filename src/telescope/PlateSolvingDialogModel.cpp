@@ -128,6 +128,12 @@ std::string PlateSolvingDialogModel::StepText(PlateSolvingStep step, bool stopPe
     return "Press Start to run the " + program + " solver. Configure it in the settings.";
 }
 
+std::string PlateSolvingDialogModel::FailureText(int32_t code, const std::string& status) {
+    const auto message = MessageForCode(code);
+    return (message ? message->title + ": " + message->text : "the solver failed (code " + std::to_string(code) + ")") +
+           (status.empty() ? "" : " (" + status + ")");
+}
+
 std::optional<PlateSolvingMessage> PlateSolvingDialogModel::MessageForCode(int32_t code) {
     using I = MessageIcon;
     switch (code) {

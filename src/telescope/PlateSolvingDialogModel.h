@@ -95,6 +95,9 @@ public:
     static std::string StepText(PlateSolvingStep step, bool stopPending, const std::string& program);
     // The message box for a final code; none for 0.
     static std::optional<PlateSolvingMessage> MessageForCode(int32_t code);
+    // A failed run in one line, for logs and the command line: the message's title and
+    // text, and the worker's last status when there is one.
+    static std::string FailureText(int32_t code, const std::string& status);
 
     // The strategy the settings name, or empty with the message to show.
     static std::unique_ptr<IPlateSolvingStrategy> CreateStrategy(const Settings& settings, PlateSolvingResult& result,

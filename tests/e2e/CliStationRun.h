@@ -5,6 +5,7 @@
 //
 // The program lies beside the test's folder (../apps/orvacam-cli); build both.
 
+#include "recording/AdvReader.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,12 +61,15 @@ inline std::vector<std::string> LinesStartingWith(const std::vector<std::string>
 
 // Our own Occult XML text (built from the documented element layout, not a file exported
 // by Occult): one event at the given UTC time.
-inline std::string OccultEvent(const std::tm& utc, const std::string& asteroid, const std::string& star) {
+inline std::string OccultEvent(const std::tm& utc, const std::string& asteroid, const std::string& star,
+                               double starRaHours = 5.5, double starDecDegrees = -12.25) {
     char elements[128];
     std::snprintf(elements, sizeof(elements), "JPL#1,4.5,%d,%d,%d,%.7f,x", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour + utc.tm_min / 60.0 + utc.tm_sec / 3600.0);
-    return "  <Event>\n    <Elements>" + std::string(elements) + "</Elements>\n    <Star>" + star +
-           ",5.5,-12.25,0,11.5,0</Star>\n    <Object>2," + asteroid + ",9.25,512.0,1,2,3,4,5</Object>\n  </Event>\n";
+    char position[64];
+    std::snprintf(position, sizeof(position), ",%.6f,%.6f,0,11.5,0", starRaHours, starDecDegrees);
+    return "  <Event>\n    <Elements>" + std::string(elements) + "</Elements>\n    <Star>" + star + position +
+           "</Star>\n    <Object>2," + asteroid + ",9.25,512.0,1,2,3,4,5</Object>\n  </Event>\n";
 }
 
 // The UTC time `seconds` from now, whole seconds.
@@ -91,6 +96,54 @@ inline bool PositionOf(const std::vector<std::string>& lines, const std::string&
         }
     }
     return false;
+}
+
+// One entry's line of a night's summary, "1  done         frames 100  missed 0  /x/y.adv
+// (2) Pallas occ. HIP 42; pointing: ...": its number, state, counts and file.
+struct NightAccount {
+    int entry = 0;
+    std::string state;
+    long long frames = 0;
+    long long missed = 0;
+    std::string file;
+    std::string rest;  // the title, pointing and outcome
+};
+
+inline std::optional<NightAccount> NightAccountOf(const std::string& line) {
+    NightAccount a;
+    char state[32] = {};
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%d  %31s frames %lld  missed %lld  %n", &a.entry, state, &a.frames, &a.missed,
+                    &used) != 4) {
+        return std::nullopt;
+    }
+    a.state = state;
+    const std::size_t fileEnd = line.find("  ", used);
+    if (fileEnd == std::string::npos) return std::nullopt;
+    a.file = line.substr(used, fileEnd - used);
+    a.rest = line.substr(fileEnd + 2);
+    return a;
+}
+
+// A night's ADV recording of an event: the window is kept in frame time, so the first
+// frame exposes within one frame time after event time - `halfWindowSec`, whatever the
+// PC's clock did; the file carries the event's title. Its frame count, or -1.
+inline long long ExpectNightRecording(const std::string& path, const std::tm& eventUtc, int halfWindowSec,
+                                      uint64_t frameNs, const std::string& title) {
+    AdvReader reader;
+    EXPECT_TRUE(reader.Open(path)) << path << ": " << reader.Error();
+    AdvFrame first;
+    if (!reader.ReadFrame(0, first)) {
+        ADD_FAILURE() << path << ": " << reader.Error();
+        return -1;
+    }
+    std::tm utc = eventUtc;
+    const uint64_t windowStart =
+        (static_cast<uint64_t>(timegm(&utc)) - halfWindowSec - 1262304000ULL) * 1000000000ULL;  // ns since 2010
+    EXPECT_GE(first.start, windowStart) << path;
+    EXPECT_LT(first.start, windowStart + frameNs) << path;
+    EXPECT_EQ(AdvReader::TagValue(reader.SystemTags(), "OBJNAME"), std::optional<std::string>(title)) << path;
+    return reader.FrameCount();
 }
 
 struct Outcome {
@@ -155,10 +208,11 @@ protected:
         return pid;
     }
 
-    Outcome Wait(pid_t pid) {
+    // `liveness` only bounds a hang: a run that takes longer is killed and fails the test.
+    Outcome Wait(pid_t pid, std::chrono::seconds liveness = kLiveness) {
         Outcome o;
         if (pid <= 0) return o;
-        const auto deadline = std::chrono::steady_clock::now() + kLiveness;
+        const auto deadline = std::chrono::steady_clock::now() + liveness;
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {

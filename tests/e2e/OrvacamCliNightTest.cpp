@@ -4,8 +4,6 @@
 // account read back.
 #include "CliStationRun.h"
 
-#include "recording/AdvReader.h"
-
 #include <gtest/gtest.h>
 
 namespace orva {
@@ -35,7 +33,7 @@ TEST_F(CliStationRun, TheNightPlanIsPrintedAndADryRunTouchesNothing) {
     const Outcome status = Run({"night", "status"});
     EXPECT_EQ(status.code, 1);
     EXPECT_NE(status.err.find("no night plan in "), std::string::npos) << "a dry run leaves no plan file: " << status.err;
-    EXPECT_EQ(Run({"night", "run"}).code, 2) << "pointing from the plan needs a mount: --no-goto for now";
+    EXPECT_EQ(Run({"night", "run", "--no-goto", "--indi", "127.0.0.1:1"}).code, 2) << "a fixed station has no mount";
 }
 
 TEST_F(CliStationRun, AFixedStationRecordsTheNightByItself) {
@@ -56,27 +54,11 @@ TEST_F(CliStationRun, AFixedStationRecordsTheNightByItself) {
     ASSERT_EQ(status.code, 0) << status.err;
     const auto accounts = LinesStartingWith(status.OutLines(), "1  done ");
     ASSERT_EQ(accounts, done) << "the plan file says what the run said";
-    // "1  done         frames 100  missed 0  /.../x.adv  (2) Pallas occ. HIP 42"
-    const std::size_t pathStart = accounts[0].find("  /") + 2;
-    const std::string path = accounts[0].substr(pathStart, accounts[0].find(".adv") + 4 - pathStart);
-    long long frames = 0;
-    long long missed = 0;
-    ASSERT_EQ(std::sscanf(accounts[0].c_str(), "1  done         frames %lld  missed %lld", &frames, &missed), 2)
-        << accounts[0];
+    const auto account = NightAccountOf(accounts[0]);
+    ASSERT_TRUE(account) << accounts[0];
     // Four seconds of 40 ms frames; a frame a loaded machine dropped is counted as missed.
-    EXPECT_EQ(frames + missed, 100) << accounts[0];
-    AdvReader reader;
-    ASSERT_TRUE(reader.Open(path)) << reader.Error();
-    EXPECT_EQ(reader.FrameCount(), static_cast<uint32_t>(frames)) << accounts[0];
-    // The window is kept in frame time: the first frame exposes within one frame time
-    // after event time - 2 s, whatever the PC's clock did.
-    AdvFrame first;
-    ASSERT_TRUE(reader.ReadFrame(0, first)) << reader.Error();
-    const uint64_t windowStart =
-        (static_cast<uint64_t>(timegm(&pallas)) - 2 - 1262304000ULL) * 1000000000ULL;  // ns since 2010
-    EXPECT_GE(first.start, windowStart);
-    EXPECT_LT(first.start, windowStart + 40000000ULL);
-    EXPECT_EQ(AdvReader::TagValue(reader.SystemTags(), "OBJNAME"), std::optional<std::string>("(2) Pallas occ. HIP 42"));
+    EXPECT_EQ(account->frames + account->missed, 100) << accounts[0];
+    EXPECT_EQ(ExpectNightRecording(account->file, pallas, 2, 40000000ULL, "(2) Pallas occ. HIP 42"), account->frames);
 
     const Outcome again = Run({"night", "run", "--no-goto", "--camera", "sim", "--mode", "2", "--exposure", "40"});
     EXPECT_EQ(again.code, 1) << "nothing is left ahead: " << again.out;

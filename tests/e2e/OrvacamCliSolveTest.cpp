@@ -128,6 +128,69 @@ TEST_F(CliSolveRun, GotoCenterFromHalfADegreeOffEndsWithinTheTolerance) {
     EXPECT_LT(ArcsecApart(ra, dec, kRaHours, kDecDegrees), 30.0) << center.out;
 }
 
+// A night of three events a minute apart, run by itself with the mount and the solver,
+// on the real clock: each entry is slewed to, solved and centred in its lead time (the
+// mount believes it points half a degree north of the truth), then recorded centred on
+// its event time. The second star lies where the camera's sky has no stars: its solve
+// fails, and the entry is recorded where the telescope points all the same, saying so.
+TEST_F(CliSolveRun, ANightOfThreeEventsIsPointedCentredAndRecordedByItself) {
+    ASSERT_EQ(Cli({"mount", "slew", kRa, kDec, "--timeout", "100"}).code, 0);
+    ASSERT_EQ(Cli({"mount", "sync", kRa, "-04:54:00"}).code, 0);
+    WriteSettings("LogDirectory=" + dir.File("log") +
+                  "\nRecordingWithOptionsDefaultDurationSec=4\nNightPlanLeadTimeSec=55\nNightPlanToleranceArcsec=30\n");
+    struct Target {
+        std::tm utc;
+        const char* asteroid;
+        const char* star;
+        double raHours;
+        double decDegrees;
+    };
+    const Target targets[] = {
+        {UtcInSeconds(60), "Vesta", "TYC 1", 5.5867, -5.4},
+        {UtcInSeconds(120), "Pallas", "TYC 2", 5.2, 2.0},  // an empty sky: the solve fails
+        {UtcInSeconds(180), "Juno", "TYC 3", 5.65, -6.2},
+    };
+    std::string events;
+    for (const Target& t : targets) events += OccultEvent(t.utc, t.asteroid, t.star, t.raHours, t.decDegrees);
+    test::WriteFile(dir.File("occult.xml"), OccultFile(events));
+    ASSERT_EQ(Run({"events", "import", dir.File("occult.xml")}).code, 0);
+
+    // On today's clock: the camera's GPS time is now, as the plan's.
+    const std::vector<std::string> args = {"night", "run", "--camera", "sim", "--exposure", "40",
+                                           "--sim-pointing-error", "0,-0.5", "--indi", indi, "--strategy", "local",
+                                           "--scale", kScale, "--timeout", "30", "--out", dir.File("night")};
+    // The night ends after its last window, 182 s from now.
+    const Outcome night = Wait(Start(args), std::chrono::seconds(400));
+    ASSERT_TRUE(night.exited);
+    ASSERT_EQ(night.code, 0) << night.out << night.err;
+    const Outcome status = Run({"night", "status"});
+    ASSERT_EQ(status.code, 0) << status.err;
+    for (int i = 0; i < 3; ++i) {
+        const Target& t = targets[i];
+        const auto lines = LinesStartingWith(status.OutLines(), std::to_string(i + 1) + "  done ");
+        ASSERT_EQ(lines.size(), 1u) << status.out << night.out;
+        std::cout << lines[0] << "\n";  // the pointing and recording of each entry, for the record
+        const auto account = NightAccountOf(lines[0]);
+        ASSERT_TRUE(account) << lines[0];
+        const std::string title = std::string("(2) ") + t.asteroid + " occ. " + t.star;
+        EXPECT_EQ(ExpectNightRecording(account->file, t.utc, 2, 40000000ULL, title), account->frames);
+        EXPECT_EQ(account->frames + account->missed, 100) << lines[0];
+        const std::size_t pointing = account->rest.find("; pointing: ");
+        ASSERT_NE(pointing, std::string::npos) << lines[0];
+        const std::string how = account->rest.substr(pointing + 12);
+        if (i == 1) {
+            EXPECT_EQ(how.rfind("failed: try 1: Plate solving failed", 0), 0u) << lines[0];
+            EXPECT_NE(how.find("pointing failed: recorded where the telescope points"), std::string::npos) << lines[0];
+            continue;
+        }
+        double offset = 1e9;
+        int tries = 0;
+        ASSERT_EQ(std::sscanf(how.c_str(), "%lf\" after %d tr", &offset, &tries), 2) << lines[0];
+        EXPECT_LE(offset, 30.0) << lines[0];
+        EXPECT_GE(tries, 2) << "the first try is half a degree off: " << lines[0];
+    }
+}
+
 class CliSolveErrors : public CliStationRun {};
 
 // Wrong input is refused before anything starts: one line and exit code 2.

@@ -184,7 +184,7 @@ TEST(NightRunner, FaultsAreNotedAndTheNightGoesOn) {
     };
     const Case cases[] = {
         {"solve fails", [](Night& n) { n.pointing.fail = true; }, NightEntryState::Done, "failed: no solution",
-         "pointing failed (no solution): recorded at the nominal pointing", 3},
+         "pointing failed: recorded where the telescope points", 3},
         {"pointing too slow", [](Night& n) { n.pointing.stepsToFinish = 1000; }, NightEntryState::Done,
          "not finished when the window began",
          "pointing had not finished when the window began: recorded where the telescope points", 3},
