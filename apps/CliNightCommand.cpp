@@ -79,13 +79,14 @@ struct NightOptions {
     CliSolveSettings solver;
     std::string server;
     std::string device;
+    SimFaultPlan faults;  // restarts with each recording
 };
 
 std::optional<NightOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     static const std::vector<CommandLineOption> kOptions = {
         {"no-goto", false, false}, {"dry-run", false, false}, {"camera"}, {"mode"}, {"exposure"}, {"gain"},
         {"format"}, {"out"}, {"sim-utc"}, {"indi"}, {"device"}, {"strategy"}, {"scale"}, {"timeout"},
-        {"sim-pointing-error"},
+        {"sim-pointing-error"}, {"fault", true, true},
     };
     const auto line = CommandLine::Parse(args, kOptions, 1, error);
     if (!line) return std::nullopt;
@@ -103,7 +104,7 @@ std::optional<NightOptions> ParseOptions(const std::vector<std::string>& args, s
     o.dryRun = line->Has("dry-run");
     const bool running = o.verb == "run";
     for (const char* name : {"no-goto", "dry-run", "camera", "mode", "exposure", "gain", "out", "sim-utc", "indi",
-                             "device", "strategy", "scale", "timeout", "sim-pointing-error"}) {
+                             "device", "strategy", "scale", "timeout", "sim-pointing-error", "fault"}) {
         if (!running && line->Has(name)) {
             error = std::string("--") + name + " goes with run";
             return std::nullopt;
@@ -127,7 +128,8 @@ std::optional<NightOptions> ParseOptions(const std::vector<std::string>& args, s
     }
     if (!CliPlateSolve::CameraOptions(*line, o.camera, error) ||
         !CliCamerasCommand::VideoModeOptions(*line, o.camera.camera, error) ||
-        !CliPlateSolve::Options(*line, o.solver, error) || !CliMount::ServerOption(*line, o.server, error)) {
+        !CliPlateSolve::Options(*line, o.solver, error) || !CliMount::ServerOption(*line, o.server, error) ||
+        !StationCameraDevices::SimulatedFaultOptions(*line, o.camera.cameraLink, o.faults, error)) {
         return std::nullopt;
     }
     o.device = line->Value("device").value_or("");
@@ -170,11 +172,12 @@ int Status() {
 int RunNight(NightPlan plan, const NightOptions& o, Settings& settings) {
     std::string error;
     if (const auto saved = NightPlan::Load(PlanPath(), error)) {
-        plan.ResumeFrom(*saved);
+        plan.ResumeFrom(*saved, SystemEventTicksNow());
     } else if (!error.empty()) {
         std::fprintf(stderr, "%s: %s; starting a new plan\n", kCommand, error.c_str());
     }
-    CliStation station(o.camera, SimFaultPlan{}, kCommand);
+    PrintPlan(plan);
+    CliStation station(o.camera, o.faults, kCommand);
     Station& core = station.Core();
     // The mount first: the simulated camera draws the sky where it points.
     std::optional<CliMount> mount;
@@ -208,7 +211,12 @@ int RunNight(NightPlan plan, const NightOptions& o, Settings& settings) {
                 runner.Stop();
             }
             loop.Step();
+            const NightRunner::State before = runner.GetState();
             runner.Tick();
+            // The simulated camera's planned faults count from each recording's start.
+            if (runner.GetState() == NightRunner::State::Recording && before != NightRunner::State::Recording) {
+                station.RestartFaultPlan();
+            }
             progress.Show(runner.NextStepText());
         }
         progress.End();
@@ -249,7 +257,6 @@ int CliNightCommand::Run(const std::vector<std::string>& args) {
         settings.SerDirectory = settings.AdvDirectory = settings.FitsDirectory = *options->out;
     }
     CliSignals::InstallStopHandler();
-    PrintPlan(*plan);
     return RunNight(std::move(*plan), *options, settings);
 }
 

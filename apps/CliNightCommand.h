@@ -25,7 +25,7 @@ public:
     static constexpr const char* kUsage =
         "night plan | status | run [--no-goto] [--dry-run] [--camera sim|LINK] [--mode INDEX] [--exposure MS] "
         "[--gain INDEX] [--format ser|adv|adv-compressed|fits-seq] [--out DIR] [--indi HOST:PORT] [--device NAME] "
-        "[--strategy web|local|astap] [--scale ARCSEC] [--timeout SECONDS]";
+        "[--strategy web|local|astap] [--scale ARCSEC] [--timeout SECONDS] [--fault TEXT]...";
     // The exit code: 0 done, 1 failed (no event ahead, no plan file, an entry not
     // recorded), 2 wrong options, 3 the station is busy.
     static int Run(const std::vector<std::string>& args);

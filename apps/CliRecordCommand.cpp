@@ -151,19 +151,7 @@ std::optional<RecordOptions> ParseOptions(const std::vector<std::string>& args, 
     }
     o.out = line->Value("out");
     o.csv = line->Has("csv");
-    for (const std::string& faultText : line->Values("fault")) {
-        const auto fault = SimFaultPlan::Parse(faultText, error);
-        if (!fault) return std::nullopt;
-        o.plan.faults.push_back(*fault);
-    }
-    if (const auto occultation = line->Value("occultation")) {
-        o.plan.occultation = SimFaultPlan::ParseOccultation(*occultation, error);
-        if (!o.plan.occultation) return std::nullopt;
-    }
-    if (!o.camera.cameraLink.empty() && (!o.plan.faults.empty() || o.plan.occultation)) {
-        error = "--fault and --occultation need the simulated camera";
-        return std::nullopt;
-    }
+    if (!StationCameraDevices::SimulatedFaultOptions(*line, o.camera.cameraLink, o.plan, error)) return std::nullopt;
     return o;
 }
 

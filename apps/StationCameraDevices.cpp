@@ -71,6 +71,24 @@ bool StationCameraDevices::SimulatedPointingErrorOption(const CommandLine& line,
     return true;
 }
 
+bool StationCameraDevices::SimulatedFaultOptions(const CommandLine& line, const std::string& cameraLink,
+                                                 SimFaultPlan& plan, std::string& error) {
+    for (const std::string& faultText : line.Values("fault")) {
+        const auto fault = SimFaultPlan::Parse(faultText, error);
+        if (!fault) return false;
+        plan.faults.push_back(*fault);
+    }
+    if (const auto occultation = line.Value("occultation")) {
+        plan.occultation = SimFaultPlan::ParseOccultation(*occultation, error);
+        if (!plan.occultation) return false;
+    }
+    if (!cameraLink.empty() && (!plan.faults.empty() || plan.occultation)) {
+        error = "--fault and --occultation need the simulated camera";
+        return false;
+    }
+    return true;
+}
+
 StationCameraDevices::StationCameraDevices(uint8_t simulatedSensorCode, std::optional<int64_t> simulatedUtcStartUnixNs,
                                            const SharedTelescopeState* telescope,
                                            const std::function<UtcDateTime()>& utcNow,

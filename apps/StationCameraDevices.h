@@ -9,6 +9,7 @@
 #include "common/UtcTime.h"
 #include "simcam/MountSkyPictureSource.h"
 #include "simcam/SimDeviceEnumerator.h"
+#include "simcam/SimFaultPlan.h"
 #include "simcam/SimulatedCamera.h"
 #include "v4l2/V4l2CameraDeviceEnumerator.h"
 
@@ -34,6 +35,11 @@ public:
     // malformed; `pointingError` stays as it is when the option is absent.
     static bool SimulatedPointingErrorOption(const CommandLine& line, MountPointingError& pointingError,
                                              std::string& error);
+    // The "--fault TEXT" (repeated) and "--occultation FRAME:COUNT" options of the simulated
+    // camera (see SimFaultPlan) into `plan`; `cameraLink` is the camera chosen (empty: the
+    // simulated one). False, with `error` set, when one is malformed or the camera is real.
+    static bool SimulatedFaultOptions(const CommandLine& line, const std::string& cameraLink, SimFaultPlan& plan,
+                                      std::string& error);
 
     // The simulated camera pretends to be a camera with this sensor code. Its first frame
     // exposes at `simulatedUtcStartUnixNs` (Unix nanoseconds, UTC); without it the GPS

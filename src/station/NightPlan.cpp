@@ -128,20 +128,44 @@ std::optional<std::size_t> NightPlan::NextEntry(uint64_t nowTicks) const {
     return std::nullopt;
 }
 
-void NightPlan::ResumeFrom(const NightPlan& saved) {
-    for (NightPlanEntry& e : entries_) {
-        const auto it = std::find_if(saved.entries_.begin(), saved.entries_.end(),
-                                     [&](const NightPlanEntry& s) { return s.SameEventAs(e); });
-        if (it == saved.entries_.end() || it->state == NightEntryState::Pending) continue;
-        e.state = it->state;
-        e.pointing = it->pointing;
-        e.file = it->file;
-        e.frames = it->frames;
-        e.missed = it->missed;
-        e.outcome = it->outcome;
-        if (e.state == NightEntryState::Pointing || e.state == NightEntryState::Recording) {
-            e.state = NightEntryState::Interrupted;
+void NightPlan::ResumeFrom(const NightPlan& saved, uint64_t nowTicks) {
+    constexpr uint64_t kDayTicks = 86400ULL * kEventTicksPerSecond;
+    for (const NightPlanEntry& s : saved.entries_) {
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const NightPlanEntry& e) { return e.SameEventAs(s); });
+        if (it != entries_.end()) {
+            if (s.state != NightEntryState::Pending) TakeOver(s, *it);
+        } else if (s.endTicks <= nowTicks && s.endTicks + kDayTicks > nowTicks) {
+            NightPlanEntry past = s;
+            if (past.state == NightEntryState::Pending) {
+                past.state = NightEntryState::Skipped;
+                past.outcome = "its window passed while the station was stopped";
+            } else {
+                TakeOver(s, past);
+            }
+            entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), past,
+                                             [](const NightPlanEntry& a, const NightPlanEntry& b) {
+                                                 return a.startTicks < b.startTicks;
+                                             }),
+                            past);
         }
+    }
+}
+
+void NightPlan::TakeOver(const NightPlanEntry& saved, NightPlanEntry& e) {
+    e.state = saved.state;
+    e.pointing = saved.pointing;
+    e.file = saved.file;
+    e.frames = saved.frames;
+    e.missed = saved.missed;
+    e.outcome = saved.outcome;
+    if (e.state == NightEntryState::Pointing || e.state == NightEntryState::Recording) {
+        // A recording of the rest of the window would replace the file: the account keeps it.
+        const std::string what = e.state == NightEntryState::Pointing ? "the station stopped while pointing"
+                                 : e.file.empty() ? "the station stopped while recording"
+                                                  : "the station stopped while recording " + e.file;
+        e.outcome = e.outcome.empty() ? what : e.outcome + "; " + what;
+        e.state = NightEntryState::Interrupted;
     }
 }
 

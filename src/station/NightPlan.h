@@ -89,8 +89,11 @@ public:
 
     // Takes over what a saved plan of the same night records: the entries of the same
     // events keep their state and results; an entry that was under way when the saved
-    // plan was written is marked as interrupted.
-    void ResumeFrom(const NightPlan& saved);
+    // plan was written is marked as interrupted. Saved entries whose windows ended while
+    // the station was stopped (no longer in a plan made now) are kept, in time order, so
+    // the plan file goes on telling the whole night; those from an earlier night (ended
+    // more than a day before `nowTicks`) are not.
+    void ResumeFrom(const NightPlan& saved, uint64_t nowTicks);
 
     std::string ToText() const;
     // False, with the reason, for a file that is not a night plan.
@@ -100,6 +103,8 @@ public:
     static std::optional<NightPlan> Load(const std::string& path, std::string& error);
 
 private:
+    // `e` takes the saved entry's state and results; one under way becomes interrupted.
+    static void TakeOver(const NightPlanEntry& saved, NightPlanEntry& e);
     IniFile ToIni() const;
     static std::optional<NightPlan> FromIni(const IniFile& ini, std::string& error);
 

@@ -117,6 +117,8 @@ void NightRunner::BeginRecording() {
         return;
     }
     LogMessageString("I NightPlan: recording", e.title);
+    // Saved at once: a station that stops during the recording still knows its file.
+    e.file = recorder_.Result().file;
     state_ = State::Recording;
     SetEntryState(NightEntryState::Recording);
 }

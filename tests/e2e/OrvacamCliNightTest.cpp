@@ -64,5 +64,56 @@ TEST_F(CliStationRun, AFixedStationRecordsTheNightByItself) {
     EXPECT_EQ(again.code, 1) << "nothing is left ahead: " << again.out;
 }
 
+// A station killed in the middle of a recording (a crash, a power cut) is started again
+// after that window: the interrupted entry is said to be so, with its file, and the night
+// goes on with the next entry, whose recording comes through a camera unplugged in it and
+// back.
+TEST_F(CliStationRun, AKilledNightResumesAtTheNextEntryThroughAnUnpluggedCamera) {
+    WriteSettings("LogDirectory=" + dir.File("log") + "\nRecordingWithOptionsDefaultDurationSec=4\n");
+    std::tm vesta = UtcInSeconds(12);
+    std::tm juno = UtcInSeconds(28);
+    test::WriteFile(dir.File("occult.xml"), OccultFile(OccultEvent(vesta, "Vesta", "HIP 7") +
+                                                       OccultEvent(juno, "Juno", "HIP 9")));
+    ASSERT_EQ(Run({"events", "import", dir.File("occult.xml")}).code, 0);
+    const std::vector<std::string> night = {"night", "run", "--no-goto", "--camera", "sim", "--mode", "2",
+                                            "--exposure", "40", "--out", dir.File("night")};
+    const pid_t first = Start(night);
+    ASSERT_GT(first, 0);
+    const auto deadline = std::chrono::steady_clock::now() + kLiveness;
+    bool recording = false;
+    while (!recording && std::chrono::steady_clock::now() < deadline) {
+        const Outcome status = Run({"night", "status"});
+        recording = !LinesStartingWith(status.OutLines(), "1  recording ").empty();
+        if (!recording) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    kill(first, SIGKILL);
+    const Outcome killed = Wait(first);
+    ASSERT_TRUE(recording) << "the first entry never began recording: " << killed.out << killed.err;
+    EXPECT_FALSE(killed.exited);
+    // Started again once the first window has passed (within it, the rest of it would be
+    // recorded into a new file).
+    std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(timegm(&vesta) + 3));
+
+    std::vector<std::string> again = night;
+    // The camera is gone for half a second, 30 frames into the window.
+    again.insert(again.end(), {"--fault", "unplug:80:500"});
+    const Outcome resumed = Run(again);
+    ASSERT_EQ(resumed.code, 0) << resumed.err << resumed.out;
+    const auto interrupted = LinesStartingWith(resumed.OutLines(), "1  interrupted ");
+    ASSERT_EQ(interrupted.size(), 1u) << resumed.out;
+    EXPECT_NE(interrupted[0].find("the station stopped while recording " + dir.File("night") + "/"), std::string::npos)
+        << interrupted[0];
+    const auto done = LinesStartingWith(resumed.OutLines(), "2  done ");
+    ASSERT_EQ(done.size(), 1u) << resumed.out;
+    const auto account = NightAccountOf(done[0]);
+    ASSERT_TRUE(account) << done[0];
+    EXPECT_EQ(ExpectNightRecording(account->file, juno, 2, 40000000ULL, "(2) Juno occ. HIP 9"), account->frames);
+    EXPECT_LT(account->frames, 100) << "the camera made no frames while unplugged: " << done[0];
+    EXPECT_EQ(LinesStartingWith(LogMessages(), "I LinkRecoveryController.FinalizeSuccessfulRecovery").size(), 1u);
+    const Outcome inspect = Run({"inspect", account->file});
+    EXPECT_TRUE(HasLine(inspect.OutLines(), "result: sound")) << inspect.out;
+    EXPECT_EQ(LinesStartingWith(inspect.OutLines(), "pause: ").size(), 1u) << inspect.out;
+}
+
 }  // namespace
 }  // namespace orva

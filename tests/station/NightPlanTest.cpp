@@ -119,6 +119,7 @@ TEST(NightPlan, TheSavedPlanResumesWithoutRecordingTwice) {
     plan.Entries()[0].frames = 2400;
     plan.Entries()[0].missed = 1;
     plan.Entries()[1].state = NightEntryState::Recording;
+    plan.Entries()[1].file = "/data/adv/b.adv";
     plan.Entries()[1].outcome = "camera unplugged = recovered";  // an '=' and words survive
     std::string error;
     ASSERT_TRUE(plan.Save(path, error)) << error;
@@ -130,14 +131,47 @@ TEST(NightPlan, TheSavedPlanResumesWithoutRecordingTwice) {
 
     // Started again during entry 2's window: entry 1 stays done, entry 2 was cut short.
     NightPlan fresh = Make(events, Options());
-    fresh.ResumeFrom(*saved);
+    fresh.ResumeFrom(*saved, At(1180));
     EXPECT_EQ(fresh.Entries()[0].state, NightEntryState::Done);
     EXPECT_EQ(fresh.Entries()[0].file, "/data/adv/a.adv");
     EXPECT_EQ(fresh.Entries()[0].frames, 2400);
     EXPECT_EQ(fresh.Entries()[1].state, NightEntryState::Interrupted);
+    // Its file may be replaced by a new recording of the rest of the window: the account keeps it.
+    EXPECT_EQ(fresh.Entries()[1].outcome,
+              "camera unplugged = recovered; the station stopped while recording /data/adv/b.adv");
     EXPECT_EQ(fresh.NextEntry(At(1180)), 1u) << "an interrupted entry whose window still runs is taken up again";
     EXPECT_EQ(fresh.NextEntry(At(1240)), 2u) << "one whose window has ended is not";
     EXPECT_EQ(fresh.NextEntry(At(1900)), std::nullopt) << "the night is over";
+}
+
+// A station down for longer than a window: a plan made now no longer holds the past
+// entries, but the saved plan's account of them stays in it, in time order; a plan of an
+// earlier night does not.
+TEST(NightPlan, ThePastEntriesOfTheNightStayInThePlanFile) {
+    const std::vector<OwEvent> events = {Event("(1) A", 600), Event("(2) B", 1200), Event("(3) C", 1800)};
+    NightPlan saved = Make(events, Options());
+    saved.Entries()[0].state = NightEntryState::Recording;
+    saved.Entries()[0].file = "/data/adv/a.adv";
+
+    NightPlanOptions later = Options();
+    later.nowTicks = At(1500);  // A's and B's windows have passed
+    NightPlan fresh = Make(events, later);
+    ASSERT_EQ(fresh.Entries().size(), 1u);
+    fresh.ResumeFrom(saved, later.nowTicks);
+    ASSERT_EQ(fresh.Entries().size(), 3u);
+    EXPECT_EQ(fresh.Entries()[0].title, "(1) A occ. TYC 1");
+    EXPECT_EQ(fresh.Entries()[0].state, NightEntryState::Interrupted);
+    EXPECT_EQ(fresh.Entries()[0].outcome, "the station stopped while recording /data/adv/a.adv");
+    EXPECT_EQ(fresh.Entries()[1].state, NightEntryState::Skipped);
+    EXPECT_EQ(fresh.Entries()[1].outcome, "its window passed while the station was stopped");
+    EXPECT_EQ(fresh.Entries()[2].title, "(3) C occ. TYC 1");
+    EXPECT_EQ(fresh.NextEntry(later.nowTicks), 2u);
+
+    NightPlanOptions nextNight = Options();
+    nextNight.nowTicks = At(2 * 86400);
+    NightPlan other = Make({Event("(4) D", 2 * 86400 + 600)}, nextNight);
+    other.ResumeFrom(saved, nextNight.nowTicks);
+    EXPECT_EQ(other.Entries().size(), 1u) << "yesterday's plan is not carried on";
 }
 
 TEST(NightPlan, AFileThatIsNoPlanIsRefusedWithTheReason) {

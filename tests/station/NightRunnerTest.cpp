@@ -249,7 +249,7 @@ TEST(NightRunner, AStationStartedAgainResumesAtTheNextEntry) {
     Night again;
     again.now = night.now;
     NightPlan plan = again.runner->Plan();
-    plan.ResumeFrom(night.Saved());
+    plan.ResumeFrom(night.Saved(), again.now);
     NightRunner resumed(plan, &again.pointing, again.recorder, [&] { return again.now; }, again.dir.File("p.ini"));
     resumed.Start();
     while (again.now < At(2000)) {
