@@ -20,6 +20,7 @@
 #include "station/NightPlan.h"
 #include "station/NightRecorder.h"
 #include "station/NightRunner.h"
+#include "station/NightSession.h"
 
 #include <cstdio>
 
@@ -129,14 +130,8 @@ std::optional<NightPlan> MakePlan(const Settings& settings, const NightOptions& 
         error = "the event store in " + AppPaths::DataDirectory() + " cannot be read";
         return std::nullopt;
     }
-    NightPlanOptions options;
-    options.nowTicks = SystemEventTicksNow();
-    options.durationSeconds =
-        static_cast<int>(CommandLine::ParseInteger(settings.RecordingWithOptionsDefaultDurationSec, 1, 86399).value_or(60));
-    options.leadSeconds = settings.NightPlanLeadTimeSec;
-    options.point = !o.noGoto;
-    options.format = o.format;
-    NightPlan plan = NightPlan::Make(store.Events(), options);
+    NightPlan plan =
+        NightPlan::Make(store.Events(), NightSession::PlanOptions(settings, !o.noGoto, o.format, SystemEventTicksNow()));
     if (plan.Entries().empty()) {
         error = "no event ahead today or tomorrow ('orvacam-cli events import FILE' adds them)";
         return std::nullopt;
