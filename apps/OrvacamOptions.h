@@ -42,7 +42,7 @@ struct OrvacamOptions {
     // "Select...", write where the brightest star lies on the screen into FILE ("X Y COLUMN
     // ROW"), wait for a click there, press "Start"; --after-ms then counts from the start.
     std::string guideClickFile;
-    // --night-plan FILE: once the camera streams, open Tools > Night Plan... and press its
+    // --night-plan FILE: once the camera is connected, open Tools > Night Plan... and press its
     // Start; --after-ms then counts from the start, and a grab of that window is saved
     // into FILE (the main window's with --screenshot).
     std::string nightPlanShot;

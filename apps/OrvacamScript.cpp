@@ -43,7 +43,7 @@ void OrvacamScript::Start() {
     if (options_.record) step_ = Step::WaitRecording;
     if (!options_.plateSolve.empty()) step_ = Step::WaitStreamToSolve;
     if (!options_.guideClickFile.empty()) step_ = Step::GuideConnect;
-    if (!options_.nightPlanShot.empty()) step_ = Step::WaitStreamForNight;
+    if (!options_.nightPlanShot.empty()) step_ = Step::WaitCameraForNight;
     startedMs_ = QDateTime::currentMSecsSinceEpoch();
     timer_.start(50);
 }
@@ -177,21 +177,23 @@ bool OrvacamScript::StartPlateSolve() {
     return true;
 }
 
-void OrvacamScript::StartNight() {
+bool OrvacamScript::StartNight() {
     CDlgNightPlan& window = frame_.Tools().ShowNightPlan();
     window.StartButton()->click();
-    if (!frame_.GetStation().Night().Running()) {
-        std::fprintf(stderr, "orvacam: the night did not start: %s\n", window.Status()->text().toStdString().c_str());
-    }
+    if (frame_.GetStation().Night().Running()) return true;
+    std::fprintf(stderr, "orvacam: the night did not start: %s\n", window.Status()->text().toStdString().c_str());
+    return false;
 }
 
 void OrvacamScript::Poll() {
     const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - startedMs_;
-    if (step_ == Step::WaitStreamForNight) {
-        if (frame_.Target().Picture().width <= 0) return;
-        StartNight();
+    if (step_ == Step::WaitCameraForNight) {
+        // The night starts the stream itself; its plan comes from the event store, which
+        // the station's first tick loads.
+        Station& station = frame_.GetStation();
+        if (!station.IsConnected() || !station.Events().IsLoaded()) return;
         startedMs_ = QDateTime::currentMSecsSinceEpoch();
-        step_ = Step::WaitFirst;
+        step_ = StartNight() ? Step::WaitFirst : Step::Done;
         return;
     }
     if (step_ == Step::WaitStreamToSolve) {

@@ -36,7 +36,7 @@ private:
         GuideConnect,
         GuideChoose,
         GuideClicked,
-        WaitStreamForNight,
+        WaitCameraForNight,
         WaitFirst,
         WaitRestretched,
         Done
@@ -49,8 +49,9 @@ private:
     bool GuideConnect();
     bool GuideChoose();
     bool GuideClicked();
-    // Opens the night plan window and presses Start.
-    void StartNight();
+    // Opens the night plan window and presses Start; false (said why) when the night did
+    // not start.
+    bool StartNight();
 
     CMainFrame& frame_;
     OrvacamOptions options_;
