@@ -351,14 +351,14 @@ void CMainFrame::UpdateCommands() {
     const std::string diskText = disk.StatusText();
     diskStatus_->setVisible(!diskText.empty());
     diskStatus_->setText(QString::fromStdString(diskText));
-    const std::string nightText = station_.Night().StatusText();
-    nightStatus_->setVisible(!nightText.empty());
-    nightStatus_->setText(QString::fromStdString(nightText));
     switch (disk.GetLevel()) {
         case DiskSpaceModel::Level::Normal: diskStatus_->setStyleSheet(""); break;
         case DiskSpaceModel::Level::Yellow: diskStatus_->setStyleSheet("background: #e0c000; color: black;"); break;
         case DiskSpaceModel::Level::Red: diskStatus_->setStyleSheet("background: #c00000; color: white;"); break;
     }
+    const std::string nightText = station_.Night().StatusText();
+    nightStatus_->setVisible(!nightText.empty());
+    nightStatus_->setText(QString::fromStdString(nightText));
 }
 
 bool CMainFrame::ConnectCamera(std::string symbolicLink) {
