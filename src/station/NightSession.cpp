@@ -6,6 +6,7 @@
 #include "station/Station.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace orva {
@@ -63,7 +64,13 @@ bool NightSession::Start(bool point, const std::string& format, std::string& err
     std::string planFileError;
     std::optional<NightPlan> plan = MakePlan(point, format, error, planFileError);
     if (!plan) return false;
-    if (!planFileError.empty()) LogMessageString("W NightPlan:", planFileError + "; starting a new plan");
+    if (!planFileError.empty()) {
+        // Kept for a person to look at: the new night's plan would write over it.
+        std::error_code renameError;
+        std::filesystem::rename(planPath_, planPath_ + kDamagedSuffix, renameError);
+        LogMessageString("W NightPlan:", planFileError + "; set aside as " + planPath_ + kDamagedSuffix +
+                                             ", starting a new plan");
+    }
     if (!station_.IsStreaming() && !station_.StartStreaming()) {
         error = "the camera's stream did not start";
         return false;

@@ -32,6 +32,9 @@ class NightSession {
 public:
     // The plan file's name in the station's data folder.
     static constexpr const char* kPlanFileName = "night-plan.ini";
+    // A plan file that cannot be read is set aside under its name with this added when a
+    // night starts, so that the new plan does not write over it.
+    static constexpr const char* kDamagedSuffix = ".damaged";
 
     // `now` gives event ticks; `planPath` is where the plan is kept.
     NightSession(Station& station, std::string planPath, std::function<uint64_t()> now);

@@ -6,6 +6,7 @@
 
 #include "NightStation.h"
 #include "recording/RecordingInspector.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,24 @@ TEST(NightSession, RefusesAStartItCannotRunWithTheReasonAndLeavesThePlanFileAlon
         EXPECT_EQ(s.night().StatusText(), "");
         EXPECT_EQ(test::ReadFile(s.night().PlanPath()), lastNight);
     }
+}
+
+TEST(NightSession, APlanFileThatCannotBeReadIsSetAsideAndANewPlanStarts) {
+    test::NightStation s;
+    test::LogCapture log;
+    ASSERT_TRUE(s.Connect());
+    s.AddEventIn("(9) Metis", 600);
+    const std::string damaged = "[Plan]\nEntries=many\n";
+    test::WriteFile(s.night().PlanPath(), damaged);
+    std::string error;
+    ASSERT_TRUE(s.night().Start(false, "adv", error)) << error;
+    const std::string setAside = s.night().PlanPath() + NightSession::kDamagedSuffix;
+    EXPECT_EQ(test::ReadFile(setAside), damaged);
+    EXPECT_TRUE(log.Contains("W NightPlan: " + s.night().PlanPath() +
+                             ": it has no [NightPlan] section with the number of entries; set aside as " + setAside +
+                             ", starting a new plan"));
+    EXPECT_EQ(s.SavedPlan().Entries().size(), 1u);
+    s.night().Stop();
 }
 
 }  // namespace
