@@ -21,6 +21,7 @@
 #include "station/NightPlan.h"
 #include "station/NightRecorder.h"
 #include "station/NightRunner.h"
+#include "station/NightSession.h"
 #include "station/Station.h"
 #include "station/TelescopeCentring.h"
 
@@ -145,14 +146,8 @@ std::optional<NightPlan> MakePlan(const Settings& settings, const NightOptions& 
         error = "the event store in " + AppPaths::DataDirectory() + " cannot be read";
         return std::nullopt;
     }
-    NightPlanOptions options;
-    options.nowTicks = SystemEventTicksNow();
-    options.durationSeconds =
-        static_cast<int>(CommandLine::ParseInteger(settings.RecordingWithOptionsDefaultDurationSec, 1, 86399).value_or(60));
-    options.leadSeconds = settings.NightPlanLeadTimeSec;
-    options.point = !o.noGoto;
-    options.format = o.format;
-    NightPlan plan = NightPlan::Make(store.Events(), options);
+    NightPlan plan =
+        NightPlan::Make(store.Events(), NightSession::PlanOptions(settings, !o.noGoto, o.format, SystemEventTicksNow()));
     if (plan.Entries().empty()) {
         error = "no event ahead today or tomorrow ('orvacam-cli events import FILE' adds them)";
         return std::nullopt;
@@ -169,25 +164,18 @@ int Status() {
     return 0;
 }
 
-int RunNight(NightPlan plan, const NightOptions& o, Settings& settings) {
+// The night runs on the station's own night session, as in the window; the command line
+// brings the mount, its solver options and the progress line.
+int RunNight(const NightOptions& o, Settings& settings) {
     std::string error;
-    if (const auto saved = NightPlan::Load(PlanPath(), error)) {
-        plan.ResumeFrom(*saved, SystemEventTicksNow());
-    } else if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s; starting a new plan\n", kCommand, error.c_str());
-    }
-    PrintPlan(plan);
     CliStation station(o.camera, o.faults, kCommand);
     Station& core = station.Core();
+    if (!core.Events().Load()) return CliExit::Failure(kCommand, "the event store in " + AppPaths::DataDirectory() + " cannot be read");
     // The mount first: the simulated camera draws the sky where it points.
     std::optional<CliMount> mount;
     if (!o.noGoto) {
         mount.emplace(core, settings, o.server, o.device);
-        // A mount that cannot be reached does not end the night: each entry then records
-        // wherever the camera points, and says why.
-        if (!mount->CreateDriver(error) || !mount->Connect(error)) {
-            std::fprintf(stderr, "%s: %s; recording wherever the camera points\n", kCommand, error.c_str());
-        }
+        if (!mount->CreateDriver(error) || !mount->Connect(error)) return CliExit::Failure(kCommand, error);
     }
     if (!CliPlateSolve::StartCamera(station, error)) return CliExit::Failure(kCommand, error.empty() ? "no camera" : error);
     std::optional<CliPlateSolve> solver;
@@ -197,22 +185,23 @@ int RunNight(NightPlan plan, const NightOptions& o, Settings& settings) {
         if (!solver->Prepare(error)) return CliExit::Failure(kCommand, error);
         centring.emplace(core.Tools(), core.GetClock(), [&solver](std::string& e) { return solver->Strategy(e); },
                          solver->CentringOptions(settings.NightPlanToleranceArcsec));
+        core.Night().SetPointing(&*centring);
     }
-    NightRecorder recorder(core);
-    NightRunner runner(std::move(plan), centring ? &*centring : nullptr, recorder, &SystemEventTicksNow, PlanPath());
-    runner.Start();
+    NightSession& night = core.Night();
+    if (!night.Start(!o.noGoto, o.format, error)) return CliExit::Failure(kCommand, error);
+    const NightRunner& runner = *night.Runner();
+    PrintPlan(runner.Plan());
     {
         CliProgressLine progress;
         CliStationLoop loop(core);
         bool stopAsked = false;
-        while (runner.GetState() != NightRunner::State::Finished) {
+        while (night.Running()) {
             if (CliSignals::StopRequested() && !stopAsked) {
                 stopAsked = true;
-                runner.Stop();
+                night.Stop();
             }
-            loop.Step();
             const NightRunner::State before = runner.GetState();
-            runner.Tick();
+            loop.Step();  // the station's tick steps the night
             // The simulated camera's planned faults count from each recording's start.
             if (runner.GetState() == NightRunner::State::Recording && before != NightRunner::State::Recording) {
                 station.RestartFaultPlan();
@@ -243,6 +232,8 @@ int CliNightCommand::Run(const std::vector<std::string>& args) {
     if (runs && !lock.Take()) return CliExit::kStationBusy;
     CliSession session;
     Settings& settings = session.GetSettings();
+    // Made here for the plan's print and for a clear word when no event is ahead; a run
+    // makes it again with the station.
     auto plan = MakePlan(settings, *options, error);
     if (!plan) return CliExit::Failure(kCommand, error);
     if (!runs) {
@@ -257,7 +248,7 @@ int CliNightCommand::Run(const std::vector<std::string>& args) {
         settings.SerDirectory = settings.AdvDirectory = settings.FitsDirectory = *options->out;
     }
     CliSignals::InstallStopHandler();
-    return RunNight(std::move(*plan), *options, settings);
+    return RunNight(*options, settings);
 }
 
 }  // namespace orva

@@ -27,7 +27,7 @@ std::optional<OrvacamOptions> OrvacamOptions::Parse(const std::vector<std::strin
         {"camera"}, {"mode"},   {"exposure"},   {"levels"},      {"zoom"}, {"probe"},
         {"screenshot"}, {"after-ms"}, {"restretch"}, {"screenshot2"}, {"quit", false, false}, {"record"}, {"sim-utc"},
         {"plate-solve"}, {"scale-hint"},
-        {"guide"},
+        {"guide"}, {"night-plan"},
     };
     const auto line = CommandLine::Parse(args, kOptions, 0, error);
     if (!line) return std::nullopt;
@@ -87,6 +87,7 @@ std::optional<OrvacamOptions> OrvacamOptions::Parse(const std::vector<std::strin
     o.screenshot2 = line->Value("screenshot2").value_or("");
     o.quit = line->Has("quit");
     o.guideClickFile = line->Value("guide").value_or("");
+    o.nightPlanShot = line->Value("night-plan").value_or("");
     if (const auto v = line->Value("record")) {
         if (*v == "ser") {
             o.record = RecordingFormat::Ser;

@@ -42,6 +42,10 @@ struct OrvacamOptions {
     // "Select...", write where the brightest star lies on the screen into FILE ("X Y COLUMN
     // ROW"), wait for a click there, press "Start"; --after-ms then counts from the start.
     std::string guideClickFile;
+    // --night-plan FILE: once the camera is connected, open Tools > Night Plan... and press its
+    // Start; --after-ms then counts from the start, and a grab of that window is saved
+    // into FILE (the main window's with --screenshot).
+    std::string nightPlanShot;
 
     static constexpr const char* kUsage =
         "usage: orvacam --version\n"
@@ -50,7 +54,8 @@ struct OrvacamOptions {
         "               [--screenshot FILE [--after-ms N] [--restretch B:W --screenshot2 FILE] [--quit]]\n"
         "               [--record ser|adv|fits [--after-ms N] [--quit]]\n"
         "               [--plate-solve FITSNAME [--scale-hint ARCSEC] [--after-ms N] [--quit]]\n"
-        "               [--guide CLICKFILE [--screenshot FILE] [--after-ms N] [--quit]]\n";
+        "               [--guide CLICKFILE [--screenshot FILE] [--after-ms N] [--quit]]\n"
+        "               [--night-plan FILE [--screenshot FILE] [--after-ms N] [--quit]]\n";
 
     // Nothing, with `error` set, for a malformed command line.
     static std::optional<OrvacamOptions> Parse(const std::vector<std::string>& args, std::string& error);

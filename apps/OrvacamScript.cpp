@@ -5,6 +5,7 @@
 #include "station/Station.h"
 #include "ui/CD2DControl.h"
 #include "ui/CDlgGuiding.h"
+#include "ui/CDlgNightPlan.h"
 #include "ui/CDlgPlatesolving.h"
 #include "ui/CDlgTelescope.h"
 #include "ui/CHistogramControl.h"
@@ -36,12 +37,13 @@ OrvacamScript::OrvacamScript(CMainFrame& frame, const OrvacamOptions& options) :
 
 void OrvacamScript::Start() {
     if (options_.screenshot.empty() && !options_.record && options_.plateSolve.empty() &&
-        options_.guideClickFile.empty()) {
+        options_.guideClickFile.empty() && options_.nightPlanShot.empty()) {
         return;
     }
     if (options_.record) step_ = Step::WaitRecording;
     if (!options_.plateSolve.empty()) step_ = Step::WaitStreamToSolve;
     if (!options_.guideClickFile.empty()) step_ = Step::GuideConnect;
+    if (!options_.nightPlanShot.empty()) step_ = Step::WaitCameraForNight;
     startedMs_ = QDateTime::currentMSecsSinceEpoch();
     timer_.start(50);
 }
@@ -175,8 +177,25 @@ bool OrvacamScript::StartPlateSolve() {
     return true;
 }
 
+bool OrvacamScript::StartNight() {
+    CDlgNightPlan& window = frame_.Tools().ShowNightPlan();
+    window.StartButton()->click();
+    if (frame_.GetStation().Night().Running()) return true;
+    std::fprintf(stderr, "orvacam: the night did not start: %s\n", window.Status()->text().toStdString().c_str());
+    return false;
+}
+
 void OrvacamScript::Poll() {
     const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - startedMs_;
+    if (step_ == Step::WaitCameraForNight) {
+        // The night starts the stream itself; its plan comes from the event store, which
+        // the station's first tick loads.
+        Station& station = frame_.GetStation();
+        if (!station.IsConnected() || !station.Events().IsLoaded()) return;
+        startedMs_ = QDateTime::currentMSecsSinceEpoch();
+        step_ = StartNight() ? Step::WaitFirst : Step::Done;
+        return;
+    }
     if (step_ == Step::WaitStreamToSolve) {
         if (frame_.Target().Picture().width <= 0) return;
         step_ = StartPlateSolve() ? Step::WaitSolved : Step::Done;
@@ -222,6 +241,12 @@ void OrvacamScript::Poll() {
     if (step_ == Step::WaitFirst) {
         if (elapsed < options_.afterMs) return;
         if (!options_.screenshot.empty() && !Grab(options_.screenshot)) return;
+        if (!options_.nightPlanShot.empty()) {
+            const QPixmap pixmap = frame_.Tools().ShowNightPlan().grab();
+            if (!pixmap.save(QString::fromStdString(options_.nightPlanShot), "PNG")) {
+                std::fprintf(stderr, "orvacam: cannot save %s\n", options_.nightPlanShot.c_str());
+            }
+        }
         if (options_.restretch) {
             frame_.Histogram().SetLevels(options_.restretch->first, options_.restretch->second);
             frame_.HistogramControl().update();

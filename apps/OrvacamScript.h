@@ -3,7 +3,7 @@
 // starts the recording asked for, solves the FITS file asked for in the plate-solving
 // window and waits for the solve's end, or connects the mount and lets a click from
 // outside choose the guiding star (see OrvacamOptions::guideClickFile) and starts
-// guiding; after the given time it
+// guiding, or starts the night plan in its window; after the given time it
 // saves a grab of the main window (and, beside it, FILE.txt with where the picture and
 // the probed pixel lie in the grab, the probed pixel's raw and shown values and the
 // stretch levels); then, if asked, changes the stretch, waits for a picture composed
@@ -36,6 +36,7 @@ private:
         GuideConnect,
         GuideChoose,
         GuideClicked,
+        WaitCameraForNight,
         WaitFirst,
         WaitRestretched,
         Done
@@ -48,6 +49,9 @@ private:
     bool GuideConnect();
     bool GuideChoose();
     bool GuideClicked();
+    // Opens the night plan window and presses Start; false (said why) when the night did
+    // not start.
+    bool StartNight();
 
     CMainFrame& frame_;
     OrvacamOptions options_;

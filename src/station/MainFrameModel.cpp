@@ -39,6 +39,7 @@ const char* MainFrameModel::Text(Command command) {
         case Command::ImportOccultXml: return "&Import Occult XML...";
         case Command::Telescope: return "&Telescope...";
         case Command::Guiding: return "&Guiding...";
+        case Command::NightPlan: return "&Night Plan...";
         case Command::About: return "&About ORVA Cam Control...";
         case Command::Exit: return "E&xit";
         case Command::Photometry: return "P&hotometry...";
@@ -123,6 +124,7 @@ const char* MainFrameModel::Description(Command command) {
         case Command::PlateSolving: return "Solve a recorded or a new frame for its sky position.";
         case Command::Telescope: return "Move, sync and slew the mount.";
         case Command::Guiding: return "Keep the mount on a star chosen in the live view.";
+        case Command::NightPlan: return "Record the events ahead one after another, unattended.";
         default: return "";
     }
 }

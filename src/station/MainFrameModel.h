@@ -59,6 +59,7 @@ public:
         ImportOccultXml,
         Telescope,
         Guiding,
+        NightPlan,
         About,
         Exit,
         // Dialogs this station does not have: shown, but never enabled.
@@ -86,7 +87,7 @@ public:
         Command::MissedFrames, Command::RecordSer,   Command::RecordAdv,      Command::RecordFitsSequence,
         Command::RecordWithOptions, Command::FitsLight,  Command::FitsDark,    Command::FitsFlat,       Command::StopRecording,
         Command::PlateSolving, Command::EventData,  Command::ImportOccultXml, Command::Telescope, Command::Guiding,
-        Command::About,      Command::Exit,
+        Command::NightPlan, Command::About,      Command::Exit,
         Command::Photometry, Command::VideoPlayer, Command::HardwareConfiguration, Command::CharacterizeCamera,
         Command::Toolbars,   Command::CustomizeToolbar, Command::StatusBar,   Command::Undo,           Command::Cut,
         Command::Copy,       Command::Paste,

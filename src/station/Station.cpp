@@ -16,6 +16,10 @@
 namespace orva {
 namespace {
 
+std::string DataDirectory(const StationOptions& options) {
+    return options.dataDirectory.empty() ? AppPaths::DataDirectory() : options.dataDirectory;
+}
+
 std::string ModeRangeText(int count, const char* what) {
     return std::to_string(count) + " " + what + " (0.." + std::to_string(count - 1) + ")";
 }
@@ -30,7 +34,7 @@ Station::Station(const StationOptions& options)
       sites_(options.sites ? *options.sites : ObservingSiteManager::Instance()),
       instruments_(options.instruments ? *options.instruments : InstrumentManager::Instance()),
       mounts_(options.mounts ? *options.mounts : MountManager::Instance()),
-      events_(options.dataDirectory.empty() ? AppPaths::DataDirectory() : options.dataDirectory),
+      events_(DataDirectory(options)),
       stream_([this, &options] {
           MediaStreamOptions o;
           o.clock = options.clock;
@@ -47,7 +51,17 @@ Station::Station(const StationOptions& options)
       recovery_(manager_, ui_),
       firmwareUpdate_(manager_, settings_, ui_, clock_),
       tools_(ObservingTools::Services{settings_, ui_, clock_, events_, options.telescopeDrivers, options.telescopeState,
-                                    PlanetariumHandoff::kDefaultPort, &guiding_}) {
+                                    PlanetariumHandoff::kDefaultPort, &guiding_}),
+      nightPointing_(
+          tools_, clock_,
+          [this](std::string& error) { return tools_.CreatePlateSolvingStrategy(Mode() ? Mode()->Height() : 0, error); },
+          [this] {
+              TelescopeCentringOptions o;
+              o.toleranceArcsec = settings_.NightPlanToleranceArcsec;
+              return o;
+          }()),
+      night_(*this, DataDirectory(options) + "/" + NightSession::kPlanFileName, &SystemEventTicksNow) {
+    night_.SetPointing(&nightPointing_);
     events_.SetUiServices(&ui_);
     // The settings outlive the station: they show their failures through its UI while it runs.
     settings_.SetUiServices(&ui_);
@@ -91,6 +105,8 @@ void Station::ApplySettings() {
 void Station::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    // Before the tools and the stream: the night's recording is closed and its plan saved.
+    night_.Finish();
     tools_.Shutdown();
     eventFeed_.Stop();
     firmwareUpdate_.CloseCancelled();
@@ -234,6 +250,7 @@ void Station::Tick() {
     events_.Tick();
     tools_.Tick();
     if (solvingCapture_) solvingCapture_->Step();
+    night_.Tick();
 }
 
 bool Station::UseOwnPlateSolvingCapture() {

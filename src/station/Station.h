@@ -21,6 +21,9 @@
 // The station owns the firmware update's model for the life of the program and steps it
 // on every Tick; a link broken while it is open closes it (as it closes a front end's).
 //
+// The station owns the unattended night (NightSession), stepped on every Tick; shutting
+// down ends a running night cleanly.
+//
 // Threads: everything on the thread that built the station (the GUI thread's role),
 // except the device-removal notifications, which arrive on the camera's thread and are
 // queued for the next Tick, and the frame processor's read-outs (see FrameProcessor).
@@ -43,6 +46,8 @@
 #include "processing/ThreadSafeDoubleBuffer.h"
 #include "recording/RecordingControl.h"
 #include "recording/RecordingNames.h"
+#include "station/NightSession.h"
+#include "station/TelescopeCentring.h"
 #include "station/ObservingTools.h"
 #include "station/PictureSnapshot.h"
 #include "station/StationPlateSolvingCapture.h"
@@ -195,6 +200,7 @@ public:
     GuidingService& Guiding() { return guiding_; }
     FirmwareUpdateDialogModel& FirmwareUpdateDialog() { return firmwareUpdate_; }
     ObservingTools& Tools() { return tools_; }
+    NightSession& Night() { return night_; }
     // For front ends without a window: plate solving records new frames with the
     // station's own capture, which Tick starts. Call before the plate-solving worker
     // starts; false when it already runs. (A window brings a capture of its own.)
@@ -267,6 +273,9 @@ private:
     std::unique_ptr<MainFrameCameraClient> cameraClient_;
     FirmwareUpdateDialogModel firmwareUpdate_;
     ObservingTools tools_;
+    // The night's pointing: slews, solves with the settings' solver and centres.
+    TelescopeCentring nightPointing_;
+    NightSession night_;  // after the tools its pointing uses
     IMainFrameView* frontEnd_ = nullptr;
 
     StationCameraSettings cameraSettings_;

@@ -118,6 +118,10 @@ CMainFrame::CMainFrame(Station& station, QWidget* parent, DiskSpaceModel::FreeSp
     diskStatus_->setContentsMargins(6, 0, 6, 0);
     diskStatus_->hide();
     statusBar()->addPermanentWidget(diskStatus_);
+    nightStatus_ = new QLabel(this);
+    nightStatus_->setContentsMargins(6, 0, 6, 0);
+    nightStatus_->hide();
+    statusBar()->addPermanentWidget(nightStatus_);
     BuildMenus();
     BuildRecordingCommands();
     BuildEditMenu();
@@ -352,6 +356,9 @@ void CMainFrame::UpdateCommands() {
         case DiskSpaceModel::Level::Yellow: diskStatus_->setStyleSheet("background: #e0c000; color: black;"); break;
         case DiskSpaceModel::Level::Red: diskStatus_->setStyleSheet("background: #c00000; color: white;"); break;
     }
+    const std::string nightText = station_.Night().StatusText();
+    nightStatus_->setVisible(!nightText.empty());
+    nightStatus_->setText(QString::fromStdString(nightText));
 }
 
 bool CMainFrame::ConnectCamera(std::string symbolicLink) {
@@ -384,6 +391,7 @@ void CMainFrame::HousekeepingTick() {
     if (closing_) return;
     station_.Tick();
     if (firmwareUpdate_) firmwareUpdate_->Refresh();
+    tools_->Refresh();
     UpdateCommands();
 }
 
@@ -461,6 +469,7 @@ void CMainFrame::BuildToolsMenu() {
     connect(AddCommand(tools, Command::PlateSolving), &QAction::triggered, this, [this] { tools_->ShowPlateSolving(); });
     connect(AddCommand(tools, Command::Telescope), &QAction::triggered, this, [this] { tools_->ShowTelescope(); });
     connect(AddCommand(tools, Command::Guiding), &QAction::triggered, this, [this] { tools_->ShowGuiding(); });
+    connect(AddCommand(tools, Command::NightPlan), &QAction::triggered, this, [this] { tools_->ShowNightPlan(); });
 }
 
 void CMainFrame::ImportOccultXml() {

@@ -5,7 +5,7 @@
 // satellite configuration), the Record menu and toolbar (SER, ADV, FITS sequence, stop,
 // FITS light, dark and flat frames), the View menu (zoom, crosshair, zones, night vision,
 // missed frames, toolbar and status bar); the status bar with the disk space while
-// recording; Ctrl+arrow keys in any of its windows move the mount (TelescopeKeyFilter).
+// recording and the night plan's next step while a night runs; Ctrl+arrow keys in any of its windows move the mount (TelescopeKeyFilter).
 // Its 200 ms timer is the station's housekeeping tick, its 100 ms timer the
 // live view's refresh and the recording and capture models' step. The toolbar's place,
 // the status bar and the window's placement are kept in the settings from one run to the
@@ -131,6 +131,8 @@ public:
     // The open dark/flat dialog, null when none.
     CDlgDarkFlat* DarkFlatDialog();
     QLabel* DiskStatus() { return diskStatus_; }
+    // The running night's next step and countdown; hidden while no night runs.
+    QLabel* NightStatus() { return nightStatus_; }
     // One step of each timer, as the timers run them.
     void HousekeepingTick();
     void RefreshView();
@@ -213,6 +215,7 @@ private:
     QPointer<CDlgDarkFlat> darkFlat_;
     QPointer<CDlgFwUpdate> firmwareUpdate_;
     QLabel* diskStatus_ = nullptr;
+    QLabel* nightStatus_ = nullptr;
     CD2DControl* view_ = nullptr;
     TelescopeKeyFilter* keyFilter_ = nullptr;
     CHistogramControl* histogramControl_ = nullptr;

@@ -4,6 +4,7 @@
 #include "station/Station.h"
 #include "ui/CDlgOccultationEvents.h"
 #include "ui/CDlgGuiding.h"
+#include "ui/CDlgNightPlan.h"
 #include "ui/CDlgPlatesolving.h"
 #include "ui/CDlgSatConfig.h"
 #include "ui/CDlgTelescope.h"
@@ -26,6 +27,7 @@ ToolWindows::ToolWindows(Station& station, QWidget* parent) : station_(station),
 
 // The windows go before the models they show; the workers are the station's and go on.
 ToolWindows::~ToolWindows() {
+    nightPlanWindow_.reset();
     guidingWindow_.reset();
     telescopeWindow_.reset();
     telescope_.reset();
@@ -36,7 +38,7 @@ ToolWindows::~ToolWindows() {
 void ToolWindows::HideAll() {
     for (QWidget* window : std::initializer_list<QWidget*>{eventsWindow_.get(), plateSolvingWindow_.get(),
                                                            telescopeWindow_.get(), guidingWindow_.get(),
-                                                           satConfigWindow_.get()}) {
+                                                           satConfigWindow_.get(), nightPlanWindow_.get()}) {
         if (window != nullptr) window->hide();
     }
 }
@@ -107,6 +109,18 @@ CDlgSatConfig& ToolWindows::ShowSatConfig() {
     }
     satConfigWindow_->Open();
     return *satConfigWindow_;
+}
+
+CDlgNightPlan& ToolWindows::ShowNightPlan() {
+    if (!nightPlanWindow_) {
+        nightPlan_ = std::make_unique<NightPlanDialogModel>(station_.Night());
+        nightPlanWindow_ = std::make_unique<CDlgNightPlan>(*nightPlan_, parent_);
+    }
+    return Raise(*nightPlanWindow_);
+}
+
+void ToolWindows::Refresh() {
+    if (nightPlanWindow_ && nightPlanWindow_->isVisible()) nightPlanWindow_->Refresh();
 }
 
 }  // namespace orva

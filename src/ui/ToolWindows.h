@@ -1,6 +1,6 @@
 #pragma once
 // The station's tool windows (occultation events, plate solving, telescope control,
-// guiding, satellite configuration), each made on first use and then only shown again, together with the models
+// guiding, satellite configuration, night plan), each made on first use and then only shown again, together with the models
 // they show. The main window owns one and calls its Show... functions from its menu. The
 // workers, the report, the planetarium and the launcher are the station's (ObservingTools);
 // the windows are handed references and never outlive them.
@@ -11,6 +11,7 @@
 #include "camera/SatConfigDialogModel.h"
 #include "events/OccultationDetailsModel.h"
 #include "events/OccultationEventsModel.h"
+#include "station/NightPlanDialogModel.h"
 #include "telescope/GuidingDialogModel.h"
 #include "telescope/TelescopeDialogModel.h"
 
@@ -22,6 +23,7 @@ namespace orva {
 
 class CDlgOccultationEvents;
 class CDlgGuiding;
+class CDlgNightPlan;
 class CDlgPlatesolving;
 class CDlgSatConfig;
 class CDlgTelescope;
@@ -47,6 +49,10 @@ public:
     CDlgGuiding& ShowGuiding();
     // "Satellite Configuration...": reads the GPS module's version on every call.
     CDlgSatConfig& ShowSatConfig();
+    // "Night Plan...": the station's night, which goes on with the window closed.
+    CDlgNightPlan& ShowNightPlan();
+    // The main window's timer: the windows that follow the station's state show it.
+    void Refresh();
     // Hides every window made so far (the main window is closing); the workers go on
     // until the station shuts down.
     void HideAll();
@@ -68,6 +74,8 @@ private:
     std::unique_ptr<SatConfigDialogModel> satConfig_;
     std::unique_ptr<GnssSelectionDialogModel> gnssSelection_;
     std::unique_ptr<CDlgSatConfig> satConfigWindow_;
+    std::unique_ptr<NightPlanDialogModel> nightPlan_;
+    std::unique_ptr<CDlgNightPlan> nightPlanWindow_;
 };
 
 }  // namespace orva

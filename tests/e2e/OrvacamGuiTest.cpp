@@ -176,6 +176,26 @@ protected:
         ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     }
 
+    // One event of an Occult XML file at `when` (to the minute), its star and object lines.
+    static std::string OccultEvent(std::time_t when, const std::string& star, const std::string& object) {
+        std::tm utc{};
+        gmtime_r(&when, &utc);
+        char elements[96];
+        std::snprintf(elements, sizeof elements, "JPL#1,4.5,%d,%d,%d,%.4f", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour + utc.tm_min / 60.0);
+        return "<Event><Elements>" + std::string(elements) + "</Elements><Star>" + star + "</Star><Object>" + object +
+               "</Object></Event>";
+    }
+    // Into the event store of `dir`'s data folder, as the observer imports them.
+    void ImportEvents(const std::vector<std::string>& events, const test::TempDir& dir) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Occultations>";
+        for (const std::string& e : events) xml += e;
+        test::WriteFile(dir.File("event.xml"), xml + "</Occultations>\n");
+        const std::string cli = (BuildDir() / "apps" / "orvacam-cli").string();
+        const int imported = WaitForExit(Launch({cli, "events", "import", dir.File("event.xml")}, x.Display(), dir), 60s);
+        ASSERT_TRUE(WIFEXITED(imported) && WEXITSTATUS(imported) == 0) << test::ReadFile(dir.File("err"));
+    }
+
     const std::string program = (BuildDir() / "apps" / "orvacam").string();
     OwnXServer x;
 };
@@ -273,20 +293,9 @@ TEST_F(OrvacamGui, PlateSolvedOffsetToTheNextEventIsDrawn) {
     test::WriteCatalogSkyFits(dir.File("fits/orion.fits"), {83.8, -5.4, 0.0}, 5.6, clock);
     // The event two hours from now (the store shows today and tomorrow); its star at
     // 5h 37m 12s (2 minutes of RA east) and -5 00' (24' north).
-    const std::time_t soon = std::time(nullptr) + 2 * 3600;
-    std::tm utc{};
-    gmtime_r(&soon, &utc);
-    char elements[96];
-    std::snprintf(elements, sizeof elements, "JPL#1,4.5,%d,%d,%d,%.4f", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour + utc.tm_min / 60.0);
-    test::WriteFile(dir.File("event.xml"),
-                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Occultations><Event>"
-                    "<Elements>" + std::string(elements) + "</Elements>"
-                    "<Star>TYC 4774-00001-1,5.62,-5.0,0,9.5,0</Star>"
-                    "<Object>1,Ceres,8.5,939.4,1.1,2,3,4.4,5.5</Object></Event></Occultations>\n");
-    const std::string cli = (BuildDir() / "apps" / "orvacam-cli").string();
-    const int imported = WaitForExit(Launch({cli, "events", "import", dir.File("event.xml")}, x.Display(), dir), 60s);
-    ASSERT_TRUE(WIFEXITED(imported) && WEXITSTATUS(imported) == 0) << test::ReadFile(dir.File("err"));
+    ASSERT_NO_FATAL_FAILURE(ImportEvents({OccultEvent(std::time(nullptr) + 2 * 3600, "TYC 4774-00001-1,5.62,-5.0,0,9.5,0",
+                                                      "1,Ceres,8.5,939.4,1.1,2,3,4.4,5.5")},
+                                         dir));
     test::WriteFile(dir.File("config/ORVA Cam Control.ini"),
                     "[Settings]\nLogDirectory=" + dir.File("log") + "\nAutoStartStreaming=TRUE\nFitsDirectory=" +
                         dir.File("fits") + "\nPlateSolvingProgram=solve-field\n"
@@ -461,6 +470,45 @@ TEST_F(OrvacamGui, GuidesOnAStarClickedInTheLiveView) {
     }
     EXPECT_GE(green, 40) << "no guiding box round " << cx << " " << cy;
     ExpectClosedInOrder(log);
+}
+
+// Tools > Night Plan... with two events ahead, started on a fixed station: the window
+// shows the plan, the main window's status bar the night's next step with its countdown,
+// and closing the program ends the night with its plan file saved.
+TEST_F(OrvacamGui, TheNightPlanWindowWithTwoEvents) {
+    test::TempDir dir;
+    for (const char* folder : {"config", "data", "adv"}) std::filesystem::create_directories(dir.File(folder));
+    const std::time_t now = std::time(nullptr);
+    ASSERT_NO_FATAL_FAILURE(ImportEvents(
+        {OccultEvent(now + 2 * 3600, "TYC 4774-00001-1,5.62,-5.0,0,9.5,0", "9,Metis,8.5,939.4,1.1,2,3,4.4,5.5"),
+         OccultEvent(now + 3 * 3600, "TYC 1302-01234-1,6.10,20.5,0,10.1,0", "16,Psyche,9.5,200.0,1.1,2,3,4.4,5.5")},
+        dir));
+    test::WriteFile(dir.File("config/ORVA Cam Control.ini"),
+                    "[Settings]\nLogDirectory=" + dir.File("log") + "\nAdvDirectory=" + dir.File("adv") + "\n");
+    // Kept in the build folder, for a person to look at.
+    const std::string shot = (BuildDir() / "tests" / "orvacam-night-plan.png").string();
+    const std::string mainShot = (BuildDir() / "tests" / "orvacam-night-plan-status.png").string();
+    std::filesystem::remove(shot);
+    std::filesystem::remove(mainShot);
+    const int status = WaitForExit(Launch({program, "--camera", "sim", "--mode", "4", "--night-plan", shot, "--screenshot",
+                                           mainShot, "--after-ms", "1500", "--quit"},
+                                          x.Display(), dir),
+                                   120s);
+    ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir.File("err"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(dir.File("err"));
+    std::printf("night plan screenshot: %s\n", shot.c_str());
+
+    const QImage window(QString::fromStdString(shot));
+    ASSERT_FALSE(window.isNull()) << shot << "\n" << test::ReadFile(dir.File("err"));
+    EXPECT_GE(window.width(), 600);
+    const auto log = LogMessages(dir.File("log"));
+    EXPECT_NE(std::find(log.begin(), log.end(), "I NightPlan: starting, entries: 2"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "I NightPlan: stopped by the user"), log.end());
+    ExpectClosedInOrder(log);
+    // The plan file keeps both entries for the next start.
+    const std::string plan = test::ReadFile(dir.File("data/night-plan.ini"));
+    EXPECT_NE(plan.find("Metis"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("Psyche"), std::string::npos) << plan;
 }
 
 // A second start while a station runs says so and leaves: non-zero status, nothing

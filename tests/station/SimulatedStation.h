@@ -28,13 +28,16 @@ namespace orva::test {
 class SimulatedStation {
 public:
     // `telescopeDrivers`: the mounts the station's telescope worker may drive (none: an
-    // INDI server's); `configure` changes the settings before the station is built.
+    // INDI server's); `configure` changes the settings before the station is built,
+    // `configureCamera` the simulated camera before it is made.
     explicit SimulatedStation(const StationCameraSettings& camera = {}, uint8_t sensorCode = 7,
                               ITelescopeDriverFactory* telescopeDrivers = nullptr,
-                              const std::function<void(Settings&)>& configure = {}) {
+                              const std::function<void(Settings&)>& configure = {},
+                              const std::function<void(SimCameraConfig&)>& configureCamera = {}) {
         SimCameraConfig config;
         config.identity.friendlyName = "ORVA+CAM";
         config.identity.sensorCode = sensorCode;
+        if (configureCamera) configureCamera(config);
         cameraDevice = std::make_shared<SimulatedCamera>(config, SteadyClock::Instance());
         devices = std::make_unique<SimDeviceEnumerator>(std::vector<std::shared_ptr<SimulatedCamera>>{cameraDevice});
         for (const char* folder : {"ser", "adv", "fits", "dark", "flat", "config", "data"}) {

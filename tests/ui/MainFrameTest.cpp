@@ -2,6 +2,7 @@
 #include "ui/CDlgCustomizeToolbar.h"
 #include "ui/CDlgGuiding.h"
 #include "ui/CDlgMissedFrames.h"
+#include "ui/CDlgNightPlan.h"
 #include "ui/CDlgTelescope.h"
 #include "ui/CHistogramControl.h"
 #include "ui/CMainFrame.h"
@@ -409,6 +410,37 @@ TEST_F(MainFrame, AFlipChangeTurnsTheViewMirroring) {
     frame->Panel().SelectFlip(0);
     EXPECT_FALSE(frame->View().MirrorX());
     EXPECT_FALSE(frame->View().MirrorY());
+}
+
+// Tools > Night Plan... opens the station's night; while a night runs the status bar
+// shows its next step with the countdown, and closing the window ends it.
+TEST_F(MainFrame, TheNightPlanWindowAndTheRunningNightInTheStatusBar) {
+    frame->show();
+    ASSERT_TRUE(station->Events().Load());
+    OwEvent e;
+    e.AsteroidName = "(16) Psyche";
+    e.StarName = "TYC 1234-567-1";
+    e.EventTime = SystemEventTicksNow() + 3600 * kEventTicksPerSecond;
+    e.OwEventInfoVersion = 1;
+    ASSERT_EQ(station->Events().AddEvent(e).status, AddEventStatus::Added);
+    ASSERT_TRUE(frame->ConnectCamera(camera->SymbolicLink()));
+    frame->Action(Command::NightPlan)->trigger();
+    auto* window = frame->findChild<CDlgNightPlan*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    frame->HousekeepingTick();
+    EXPECT_TRUE(frame->NightStatus()->isHidden());
+
+    QTest::mouseClick(window->StartButton(), Qt::LeftButton);
+    frame->HousekeepingTick();
+    EXPECT_FALSE(frame->NightStatus()->isHidden());
+    EXPECT_TRUE(frame->NightStatus()->text().startsWith(
+        QString::fromStdString("Night plan: recording " + e.GetTitle() + " in ")))
+        << frame->NightStatus()->text().toStdString();
+
+    frame->close();
+    EXPECT_FALSE(station->Night().Running());
+    EXPECT_TRUE(log.Contains("I NightPlan: stopped by the user"));
 }
 
 // Closing with tool windows open: they are hidden before the window says it closes, the

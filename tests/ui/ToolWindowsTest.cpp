@@ -4,6 +4,7 @@
 #include "ui/CDlgOccultationEvents.h"
 #include "ui/CDlgOccultationsListEntry.h"
 #include "ui/CDlgGuiding.h"
+#include "ui/CDlgNightPlan.h"
 #include "ui/CDlgPlatesolving.h"
 #include "ui/CDlgTelescope.h"
 #include "ui/ToolWindows.h"
@@ -13,7 +14,9 @@
 #include "events/OwEventTime.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +264,57 @@ TEST_F(ToolWindowsTest, PlusAddsAnEventThroughTheEditorAndMoreStoresTheComments)
     });
     ASSERT_NE(station->Events().Find(id), nullptr);
     EXPECT_EQ(station->Events().Find(id)->RecordingComment1, "thin clouds at R");
+}
+
+TEST_F(ToolWindowsTest, NightPlanWindowShowsThePlanAndStartsAndStopsTheStationsNight) {
+    const std::string vesta = station->Events().Find(AddEvent("(4) Vesta", 150))->GetTitle();
+    const std::string psyche = station->Events().Find(AddEvent("(16) Psyche", 90))->GetTitle();
+    CDlgNightPlan& window = windows->ShowNightPlan();
+    EXPECT_EQ(&window, &windows->ShowNightPlan());
+    QTableWidget& table = *window.Table();
+    ASSERT_EQ(table.columnCount(), 6);
+    EXPECT_EQ(table.horizontalHeaderItem(0)->text(), "Window (UTC)");
+    ASSERT_EQ(table.rowCount(), 2);
+    // In time order.
+    EXPECT_EQ(table.item(0, 1)->text().toStdString(), psyche);
+    EXPECT_EQ(table.item(1, 1)->text().toStdString(), vesta);
+    EXPECT_EQ(table.item(0, 2)->text(), "pending");
+    EXPECT_EQ(table.item(0, 3)->text(), "fixed");
+    EXPECT_EQ(window.Format()->currentText(), "ADV");
+    EXPECT_FALSE(window.Point()->isEnabled());
+    EXPECT_TRUE(window.StartButton()->isEnabled());
+    EXPECT_FALSE(window.StopButton()->isEnabled());
+    EXPECT_TRUE(window.Conflicts()->isHidden());
+
+    // Without a camera the start is refused, and said.
+    QTest::mouseClick(window.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(window.Status()->text(), "Night plan: not started: no camera is connected");
+
+    std::string error;
+    ASSERT_TRUE(station->Connect(camera->SymbolicLink(), error)) << error;
+    emit window.Format()->activated(0);
+    QTest::mouseClick(window.StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(station->Night().Running());
+    EXPECT_EQ(station->Night().Runner()->Plan().Format(), "ser");
+    EXPECT_FALSE(window.StartButton()->isEnabled());
+    EXPECT_TRUE(window.StopButton()->isEnabled());
+    EXPECT_FALSE(window.Format()->isEnabled());
+    EXPECT_TRUE(window.Status()->text().startsWith(QString::fromStdString("Night plan: recording " + psyche + " in ")))
+        << window.Status()->text().toStdString();
+    EXPECT_TRUE(table.item(0, 0)->font().bold());
+    EXPECT_FALSE(table.item(1, 0)->font().bold());
+
+    // The main window's timer keeps a shown window up to date.
+    station->Night().Stop();
+    windows->Refresh();
+    EXPECT_TRUE(window.StartButton()->isEnabled());
+    EXPECT_EQ(window.Status()->text(), "Night plan: not running");
+
+    QTest::mouseClick(window.StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(station->Night().Running());
+    QTest::mouseClick(window.StopButton(), Qt::LeftButton);
+    EXPECT_FALSE(station->Night().Running());
+    EXPECT_FALSE(window.StopButton()->isEnabled());
 }
 
 }  // namespace
