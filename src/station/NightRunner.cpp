@@ -13,6 +13,14 @@ int64_t SecondsUntil(uint64_t now, uint64_t then) {
     return then > now ? static_cast<int64_t>((then - now + kEventTicksPerSecond - 1) / kEventTicksPerSecond) : 0;
 }
 
+// "42 s", "6 min 30 s", "1 h 58 min": read at a glance at the telescope.
+std::string Countdown(uint64_t now, uint64_t then) {
+    const int64_t s = SecondsUntil(now, then);
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+}
+
 }  // namespace
 
 NightRunner::NightRunner(NightPlan plan, INightPointing* pointing, INightRecorder& recorder,
@@ -187,16 +195,16 @@ std::string NightRunner::NextStepText() const {
     const uint64_t now = now_();
     switch (state_) {
         case State::Pointing:
-            return "pointing at " + e.title + ", recording in " + std::to_string(SecondsUntil(now, e.startTicks)) + " s";
+            return "pointing at " + e.title + ", recording in " + Countdown(now, e.startTicks);
         case State::Recording:
-            return "recording " + e.title + ", " + std::to_string(SecondsUntil(now, e.endTicks)) + " s left";
+            return "recording " + e.title + ", " + Countdown(now, e.endTicks) + " left";
         case State::Stopping:
             return "closing the recording of " + e.title;
         case State::Waiting:
             if (!pointed_ && e.point && pointing_ != nullptr && now < e.pointTicks) {
-                return "pointing at " + e.title + " in " + std::to_string(SecondsUntil(now, e.pointTicks)) + " s";
+                return "pointing at " + e.title + " in " + Countdown(now, e.pointTicks);
             }
-            return "recording " + e.title + " in " + std::to_string(SecondsUntil(now, e.startTicks)) + " s";
+            return "recording " + e.title + " in " + Countdown(now, e.startTicks);
         case State::Idle:
         case State::Finished:
             break;

@@ -150,7 +150,7 @@ TEST(NightRunner, EveryEntryIsPointedAtItsTimeAndRecordedInItsWindow) {
     Night night;
     night.pointing.stepsToFinish = 20;
     night.runner->Start();
-    EXPECT_EQ(night.runner->NextStepText(), "pointing at (1) A occ. TYC 2 in 390 s");
+    EXPECT_EQ(night.runner->NextStepText(), "pointing at (1) A occ. TYC 2 in 6 min 30 s");
     night.RunUntil(2000);
     EXPECT_EQ(night.runner->GetState(), NightRunner::State::Finished);
     ASSERT_EQ(night.recorder.starts.size(), 3u);
@@ -216,7 +216,7 @@ TEST(NightRunner, FaultsAreNotedAndTheNightGoesOn) {
 TEST(NightRunner, AFixedStationRecordsWithoutPointing) {
     Night night(true);
     night.runner->Start();
-    EXPECT_EQ(night.runner->NextStepText(), "recording (1) A occ. TYC 2 in 570 s");
+    EXPECT_EQ(night.runner->NextStepText(), "recording (1) A occ. TYC 2 in 9 min 30 s");
     night.RunUntil(2000);
     EXPECT_TRUE(night.pointing.targets.empty());
     EXPECT_EQ(night.recorder.starts.size(), 3u);
