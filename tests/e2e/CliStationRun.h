@@ -5,7 +5,10 @@
 //
 // The program lies beside the test's folder (../apps/orvacam-cli); build both.
 
+#include "events/OwEventTime.h"
+#include "recording/AdvFormat.h"
 #include "recording/AdvReader.h"
+#include "station/NightPlan.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -125,11 +128,20 @@ inline std::optional<NightAccount> NightAccountOf(const std::string& line) {
     return a;
 }
 
-// A night's ADV recording of an event: the window is kept in frame time, so the first
-// frame exposes within one frame time after event time - `halfWindowSec`, whatever the
-// PC's clock did; the file carries the event's title. Its frame count, or -1.
-inline long long ExpectNightRecording(const std::string& path, const std::tm& eventUtc, int halfWindowSec,
-                                      uint64_t frameNs, const std::string& title) {
+// A night's ADV recording of a plan entry: the window is kept in frame time, so the first
+// frame exposes within one frame time after the window's start, whatever the PC's clock
+// did; the file carries the event's title. The window starts half the recording before
+// the event time the station read (`eventUtc` to within the Occult file's millisecond).
+// Its frame count, or -1.
+inline long long ExpectNightRecording(const std::string& path, const NightPlanEntry& entry, const std::tm& eventUtc,
+                                      int halfWindowSec, uint64_t frameNs) {
+    const uint64_t intended =
+        EventTicksFromUtc(UtcDateTime{eventUtc.tm_year + 1900, eventUtc.tm_mon + 1, eventUtc.tm_mday, eventUtc.tm_hour,
+                                      eventUtc.tm_min, eventUtc.tm_sec, 0}) -
+        static_cast<uint64_t>(halfWindowSec) * kEventTicksPerSecond;
+    EXPECT_LE(entry.startTicks > intended ? entry.startTicks - intended : intended - entry.startTicks,
+              kEventTicksPerSecond / 1000)
+        << entry.title;
     AdvReader reader;
     EXPECT_TRUE(reader.Open(path)) << path << ": " << reader.Error();
     AdvFrame first;
@@ -137,12 +149,10 @@ inline long long ExpectNightRecording(const std::string& path, const std::tm& ev
         ADD_FAILURE() << path << ": " << reader.Error();
         return -1;
     }
-    std::tm utc = eventUtc;
-    const uint64_t windowStart =
-        (static_cast<uint64_t>(timegm(&utc)) - halfWindowSec - 1262304000ULL) * 1000000000ULL;  // ns since 2010
+    const uint64_t windowStart = AdvFormat::TimeStampOf(entry.startTicks);
     EXPECT_GE(first.start, windowStart) << path;
     EXPECT_LT(first.start, windowStart + frameNs) << path;
-    EXPECT_EQ(AdvReader::TagValue(reader.SystemTags(), "OBJNAME"), std::optional<std::string>(title)) << path;
+    EXPECT_EQ(AdvReader::TagValue(reader.SystemTags(), "OBJNAME"), std::optional<std::string>(entry.title)) << path;
     return reader.FrameCount();
 }
 
@@ -233,6 +243,14 @@ protected:
     }
 
     Outcome Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+    // The entries of the night plan file the runs left in the data folder.
+    std::vector<NightPlanEntry> NightPlanEntries() const {
+        std::string error;
+        const auto plan = NightPlan::Load(dir.File("data") + "/night-plan.ini", error);
+        EXPECT_TRUE(plan.has_value()) << error;
+        return plan ? plan->Entries() : std::vector<NightPlanEntry>{};
+    }
 
     // Bytes of address space the program may use, 0 for no limit (a program built with a
     // sanitizer needs far more than it allocates).

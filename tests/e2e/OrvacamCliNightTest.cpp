@@ -58,7 +58,10 @@ TEST_F(CliStationRun, AFixedStationRecordsTheNightByItself) {
     ASSERT_TRUE(account) << accounts[0];
     // Four seconds of 40 ms frames; a frame a loaded machine dropped is counted as missed.
     EXPECT_EQ(account->frames + account->missed, 100) << accounts[0];
-    EXPECT_EQ(ExpectNightRecording(account->file, pallas, 2, 40000000ULL, "(2) Pallas occ. HIP 42"), account->frames);
+    const auto entries = NightPlanEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].title, "(2) Pallas occ. HIP 42");
+    EXPECT_EQ(ExpectNightRecording(account->file, entries[0], pallas, 2, 40000000ULL), account->frames);
 
     const Outcome again = Run({"night", "run", "--no-goto", "--camera", "sim", "--mode", "2", "--exposure", "40"});
     EXPECT_EQ(again.code, 1) << "nothing is left ahead: " << again.out;
@@ -107,7 +110,10 @@ TEST_F(CliStationRun, AKilledNightResumesAtTheNextEntryThroughAnUnpluggedCamera)
     ASSERT_EQ(done.size(), 1u) << resumed.out;
     const auto account = NightAccountOf(done[0]);
     ASSERT_TRUE(account) << done[0];
-    EXPECT_EQ(ExpectNightRecording(account->file, juno, 2, 40000000ULL, "(2) Juno occ. HIP 9"), account->frames);
+    const auto entries = NightPlanEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].title, "(2) Juno occ. HIP 9");
+    EXPECT_EQ(ExpectNightRecording(account->file, entries[1], juno, 2, 40000000ULL), account->frames);
     EXPECT_LT(account->frames, 100) << "the camera made no frames while unplugged: " << done[0];
     EXPECT_EQ(LinesStartingWith(LogMessages(), "I LinkRecoveryController.FinalizeSuccessfulRecovery").size(), 1u);
     const Outcome inspect = Run({"inspect", account->file});

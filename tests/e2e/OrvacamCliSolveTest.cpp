@@ -165,6 +165,8 @@ TEST_F(CliSolveRun, ANightOfThreeEventsIsPointedCentredAndRecordedByItself) {
     ASSERT_EQ(night.code, 0) << night.out << night.err;
     const Outcome status = Run({"night", "status"});
     ASSERT_EQ(status.code, 0) << status.err;
+    const auto entries = NightPlanEntries();
+    ASSERT_EQ(entries.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const Target& t = targets[i];
         const auto lines = LinesStartingWith(status.OutLines(), std::to_string(i + 1) + "  done ");
@@ -172,8 +174,8 @@ TEST_F(CliSolveRun, ANightOfThreeEventsIsPointedCentredAndRecordedByItself) {
         std::cout << lines[0] << "\n";  // the pointing and recording of each entry, for the record
         const auto account = NightAccountOf(lines[0]);
         ASSERT_TRUE(account) << lines[0];
-        const std::string title = std::string("(2) ") + t.asteroid + " occ. " + t.star;
-        EXPECT_EQ(ExpectNightRecording(account->file, t.utc, 2, 40000000ULL, title), account->frames);
+        EXPECT_EQ(entries[i].title, std::string("(2) ") + t.asteroid + " occ. " + t.star);
+        EXPECT_EQ(ExpectNightRecording(account->file, entries[i], t.utc, 2, 40000000ULL), account->frames);
         EXPECT_EQ(account->frames + account->missed, 100) << lines[0];
         const std::size_t pointing = account->rest.find("; pointing: ");
         ASSERT_NE(pointing, std::string::npos) << lines[0];
