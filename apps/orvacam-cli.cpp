@@ -14,6 +14,7 @@
 #include "CliNightCommand.h"
 #include "CliRecordCommand.h"
 #include "CliRepairCommand.h"
+#include "CliServeCommand.h"
 #include "CliSolveCommand.h"
 
 #include "common/AppPaths.h"
@@ -58,6 +59,10 @@ const Command kCommands[] = {
      "the unattended night: plans the recordings of the events ahead (overlaps settled and said), runs the plan "
      "with a progress line and a summary, resuming a plan a stopped station left, or shows the plan file's state",
      &orva::CliNightCommand::Run},
+    {"serve", orva::CliServeCommand::kUsage,
+     "runs the station without a window and serves its remote page and JSON API (default 127.0.0.1:8642; listening "
+     "on another address needs it named); prints the page's link with its access token and runs until Ctrl+C",
+     &orva::CliServeCommand::Run},
     {"firmware", orva::CliFirmwareCommand::kUsage,
      "writes a firmware file into an image slot of the camera (by default the one it does not run) and verifies it; "
      "--serial answers the camera's serial number when the camera reports none",

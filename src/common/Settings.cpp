@@ -34,7 +34,7 @@ constexpr int kMaxPreviewZoomFactor = 1000;
 std::span<const Settings::Key> Settings::Keys() {
     // The file's order. Windows program paths of the original defaults are the program
     // names here, looked up on PATH.
-    static const std::array<Key, 51> keys = {{
+    static const std::array<Key, 53> keys = {{
         {"NofFrameProcessorThreads", "6", false, &Settings::NofFrameProcessorThreads, nullptr, nullptr},
         {"FitsDirectory", "", true, &Settings::FitsDirectory, nullptr, nullptr},
         {"SerDirectory", "", true, &Settings::SerDirectory, nullptr, nullptr},
@@ -76,6 +76,9 @@ std::span<const Settings::Key> Settings::Keys() {
         // window, and a target is centred when the picture's centre is this close to it.
         {"NightPlanLeadTimeSec", "180", true, nullptr, &Settings::NightPlanLeadTimeSec, nullptr},
         {"NightPlanToleranceArcsec", "30", true, nullptr, &Settings::NightPlanToleranceArcsec, nullptr},
+        // The remote page: 0 off, 1 this computer only, 2 the local network; its port.
+        {"RemoteAccess", "0", true, nullptr, &Settings::RemoteAccess, nullptr},
+        {"RemotePort", "8642", true, nullptr, &Settings::RemotePort, nullptr},
         {"C2awExePath", "c2aw", true, &Settings::C2awExePath, nullptr, nullptr},
         {"ReportEditor", "xdg-open", true, &Settings::ReportEditor, nullptr, nullptr},
         {"PreviewZoomFactor", "", true, nullptr, &Settings::PreviewZoomFactor, nullptr},

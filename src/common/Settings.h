@@ -125,6 +125,8 @@ public:
     std::string RecordingWithOptionsDefaultDurationSec;
     int NightPlanLeadTimeSec = 180;
     int NightPlanToleranceArcsec = 30;
+    int RemoteAccess = 0;
+    int RemotePort = 8642;
     std::string C2awExePath;
     // The program that opens a written report (the report's path is its one argument).
     std::string ReportEditor;

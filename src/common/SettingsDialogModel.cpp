@@ -1,5 +1,6 @@
 #include "common/SettingsDialogModel.h"
 
+#include "common/CommandLine.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 
@@ -31,6 +32,8 @@ void SettingsDialogModel::Open() {
     logDirectory = settings_.LogDirectory;
     apiKey = settings_.PlateSolvingAstrometryNetApiKey();
     wcsinfoPath = settings_.PlateSolvingWcsinfoPath;
+    remoteAccess = settings_.RemoteAccess >= 0 && settings_.RemoteAccess <= 2 ? settings_.RemoteAccess : 0;
+    remotePort = std::to_string(settings_.RemotePort);
     // With none chosen yet the list shows its first entry.
     const std::string& program = settings_.PlateSolvingProgram();
     SelectSolver(program.empty() ? kSolverAstrometryNet : program);
@@ -101,6 +104,8 @@ bool SettingsDialogModel::Ok() {
     }
     settings_.PlateSolvingAstrometryNetApiKey(apiKey);
     settings_.PlateSolvingWcsinfoPath = wcsinfoPath;
+    if (remoteAccess >= 0 && remoteAccess <= 2) settings_.RemoteAccess = remoteAccess;
+    if (const auto port = CommandLine::ParseInteger(remotePort, 1, 65535)) settings_.RemotePort = static_cast<int>(*port);
 
     const bool saved = settings_.Save();
     // Re-open even when the log was off, so that enabling logging takes effect now.

@@ -22,6 +22,7 @@ public:
     // Every solver the station has, in the order of the "Solver" list.
     static constexpr const char* kSolvers[] = {kSolverAstrometryNet, kSolverAnsvr, kSolverAstap, kSolverSolveField};
     static constexpr const char* kC2awPickerTitle = "Select the c2aw.exe program";
+    static constexpr const char* kRemoteAccessChoices[] = {"Off", "This computer only", "Local network"};
 
     explicit SettingsDialogModel(Settings& settings);
 
@@ -64,6 +65,12 @@ public:
     std::string solverUrl;
     std::string apiKey;
     std::string wcsinfoPath;  // solve-field's companion; empty: found on PATH
+    // The remote page: an index of kRemoteAccessChoices, and the port as typed (kept as it
+    // was when it is not a port number).
+    int remoteAccess = 0;
+    std::string remotePort;
+    // The page's link while it is served (the window fills it in), shown to be copied.
+    std::string remoteLink;
 
 private:
     Settings& settings_;

@@ -77,6 +77,8 @@ Station::Station(const StationOptions& options)
     processorOptions.histogram = &histogram_;
     processorOptions.clock = options.clock;
     processor_ = std::make_unique<FrameProcessor>(processorOptions);
+    displayTargets_.Set(StationDisplayTargets::Taker::Snapshot, &snapshot_);
+    processor_->SetDisplayTarget(&displayTargets_);
     stream_->SetFrameProcessor(processor_.get());
     cameraClient_ = std::make_unique<MainFrameCameraClient>(manager_, recovery_, ui_, *this);
     // Streaming for the update goes the station's way: the frame processor stays attached.
@@ -105,6 +107,10 @@ void Station::ApplySettings() {
 void Station::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    // First: no command of the page reaches a station shutting down, and a recording the
+    // page started is closed while its camera still sends.
+    remote_.Stop();
+    remote_.FinishRecording();
     // Before the tools and the stream: the night's recording is closed and its plan saved.
     night_.Finish();
     tools_.Shutdown();
@@ -231,8 +237,7 @@ int Station::HandleDeviceNotifications() {
 }
 
 void Station::RequestPicture() {
-    processor_->SetDisplayTarget(&snapshot_);
-    processor_->RequestDisplay();
+    RequestDisplayFor(StationDisplayTargets::Taker::Snapshot);
 }
 
 void Station::Tick() {
@@ -251,6 +256,7 @@ void Station::Tick() {
     tools_.Tick();
     if (solvingCapture_) solvingCapture_->Step();
     night_.Tick();
+    remote_.Tick();
 }
 
 bool Station::UseOwnPlateSolvingCapture() {

@@ -50,7 +50,9 @@
 #include "station/TelescopeCentring.h"
 #include "station/ObservingTools.h"
 #include "station/PictureSnapshot.h"
+#include "station/StationDisplayTargets.h"
 #include "station/StationPlateSolvingCapture.h"
+#include "station/StationRemote.h"
 #include "station/StationCameraSettings.h"
 #include "station/StationOptions.h"
 #include "stream/COrvaMediaStream.h"
@@ -135,16 +137,19 @@ public:
     void StopStreaming();
     bool IsStreaming() { return stream_->IsStreaming(); }
     // A picture of the stream for a front end without a live view (the command line):
-    // RequestPicture asks for the next frame's calibrated picture, in the live view's
-    // place on the frame path (so not while a live view shows the stream); TakePicture
-    // returns it once it arrived.
+    // RequestPicture asks for the next frame's calibrated picture; TakePicture returns it
+    // once it arrived.
     void RequestPicture();
     std::optional<FramePicture> TakePicture() { return snapshot_.Take(); }
 
     // The live view: the front end's picture, a new one whenever it asks (once per
     // request), and the histogram of the frames shown.
-    void SetDisplayTarget(IDisplayTarget* target) { processor_->SetDisplayTarget(target); }
-    void RequestDisplay() { processor_->RequestDisplay(); }
+    void SetDisplayTarget(IDisplayTarget* target) { displayTargets_.Set(StationDisplayTargets::Taker::FrontEnd, target); }
+    void RequestDisplay() { RequestDisplayFor(StationDisplayTargets::Taker::FrontEnd); }
+    void RequestDisplayFor(StationDisplayTargets::Taker taker) {
+        displayTargets_.Want(taker);
+        processor_->RequestDisplay();
+    }
     ThreadSafeDoubleBuffer& Histogram() { return histogram_; }
     // Frame counts of the stream: the last frame's number, the frames missed since the
     // counter was reset and the numbers of the missed frames; whether the GPS has a full
@@ -201,6 +206,8 @@ public:
     FirmwareUpdateDialogModel& FirmwareUpdateDialog() { return firmwareUpdate_; }
     ObservingTools& Tools() { return tools_; }
     NightSession& Night() { return night_; }
+    // The remote page and API, off until a front end starts it; stepped on every Tick.
+    StationRemote& Remote() { return remote_; }
     // For front ends without a window: plate solving records new frames with the
     // station's own capture, which Tick starts. Call before the plate-solving worker
     // starts; false when it already runs. (A window brings a capture of its own.)
@@ -233,6 +240,7 @@ private:
     friend class RecordingCommandsModel;
     friend class RecordingSession;
     friend class StationInside;
+    friend class StationRemote;
     CameraManager& Manager() { return manager_; }
     MainFrameCameraClient& CameraClient() { return *cameraClient_; }
     LinkRecoveryController& Recovery() { return recovery_; }
@@ -269,6 +277,7 @@ private:
     GpsLog gpsLog_;
     ThreadSafeDoubleBuffer histogram_;
     PictureSnapshot snapshot_;  // outlives the frame processor that fills it
+    StationDisplayTargets displayTargets_;  // likewise
     std::unique_ptr<FrameProcessor> processor_;
     std::unique_ptr<MainFrameCameraClient> cameraClient_;
     FirmwareUpdateDialogModel firmwareUpdate_;
@@ -276,6 +285,7 @@ private:
     // The night's pointing: slews, solves with the settings' solver and centres.
     TelescopeCentring nightPointing_;
     NightSession night_;  // after the tools its pointing uses
+    StationRemote remote_{*this};
     IMainFrameView* frontEnd_ = nullptr;
 
     StationCameraSettings cameraSettings_;

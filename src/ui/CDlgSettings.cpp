@@ -101,6 +101,20 @@ CDlgSettings::CDlgSettings(SettingsDialogModel& model, IUiServices& ui, QWidget*
     });
     layout->addWidget(solving);
 
+    auto* remote = new QGroupBox("Remote access", this);
+    auto* remoteForm = new QFormLayout(remote);
+    remoteAccess_ = new QComboBox(remote);
+    for (const char* choice : SettingsDialogModel::kRemoteAccessChoices) remoteAccess_->addItem(choice);
+    remoteForm->addRow("Remote access", remoteAccess_);
+    auto* port = new QLineEdit(remote);
+    port->setMaximumWidth(80);
+    remoteForm->addRow("Port", port);
+    texts_.push_back({"Port", &model_.remotePort, port});
+    auto* link = new QLineEdit(Q(model_.remoteLink.empty() ? "(not served)" : model_.remoteLink), remote);
+    link->setReadOnly(true);
+    remoteForm->addRow("Link", link);
+    layout->addWidget(remote);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -113,6 +127,7 @@ void CDlgSettings::FromModel() {
     for (const CheckField& c : checks_) c.box->setChecked(*c.value);
     resolution100us_->setChecked(model_.timeResolution100us);
     resolution1ms_->setChecked(!model_.timeResolution100us);
+    remoteAccess_->setCurrentIndex(model_.remoteAccess);
     solver_->setCurrentText(Q(model_.solver));
     solverUrlLabel_->setText(Q(model_.SolverUrlLabel()));
     solverUrl_->setText(Q(model_.solverUrl));
@@ -136,6 +151,7 @@ void CDlgSettings::accept() {
     for (const TextField& f : texts_) *f.value = f.edit->text().toStdString();
     for (const CheckField& c : checks_) *c.value = c.box->isChecked();
     model_.timeResolution100us = resolution100us_->isChecked();
+    model_.remoteAccess = remoteAccess_->currentIndex();
     model_.solver = solver_->currentText().toStdString();
     model_.solverUrl = solverUrl_->text().toStdString();
     // A settings file that could not be written keeps the dialog open (the model said why).

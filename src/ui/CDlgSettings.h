@@ -51,6 +51,7 @@ private:
     QRadioButton* resolution100us_ = nullptr;
     QRadioButton* resolution1ms_ = nullptr;
     QComboBox* solver_ = nullptr;
+    QComboBox* remoteAccess_ = nullptr;
     QLabel* solverUrlLabel_ = nullptr;
     QLineEdit* solverUrl_ = nullptr;
 };

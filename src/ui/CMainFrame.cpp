@@ -133,6 +133,9 @@ CMainFrame::CMainFrame(Station& station, QWidget* parent, DiskSpaceModel::FreeSp
 
     station_.SetDisplayTarget(&target_);
     station_.SetFrontEnd(this);
+    // The page records through this window's commands, so the window shows what it started.
+    station_.Remote().SetRecordingCommands(&recording_);
+    ApplyRemoteAccess();
     view_->SetZonesChanged([this] { view_->update(); });
     view_->SetZoomStep([this](int direction) { viewOptions_.StepZoom(direction); });
     viewOptions_.onViewChanged = [this] { ShowViewOptions(); };
@@ -494,8 +497,9 @@ void CMainFrame::BuildEditMenu() {
     connect(AddCommand(menu, Command::Settings), &QAction::triggered, this, [this] {
         SettingsDialogModel model(station_.GetSettings());
         model.reopenGpsLog = [this] { station_.ApplySettings(); };
+        model.remoteLink = station_.Remote().Link();
         CDlgSettings dialog(model, station_.Ui(), this);
-        dialog.exec();
+        if (dialog.exec() == QDialog::Accepted) ApplyRemoteAccess();
     });
     menu->addSeparator();
     const auto equipment = [this, menu](Command command, const char* title, EquipmentManager* EquipmentLists::*list,
@@ -754,6 +758,12 @@ void CMainFrame::ShutDown() {
     station_.Tools().SetPlateSolvingCapture(nullptr);
     station_.SetDisplayTarget(nullptr);
     station_.SetFrontEnd(nullptr);
+    station_.Remote().SetRecordingCommands(nullptr);
+}
+
+void CMainFrame::ApplyRemoteAccess() {
+    std::string error;
+    if (!station_.Remote().ApplySettings(error)) station_.Ui().ShowMessage("Remote access", error, MessageIcon::Error);
 }
 
 }  // namespace orva

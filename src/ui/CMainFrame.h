@@ -190,6 +190,8 @@ private:
     void SaveWorkspace();
     // Ends a running recording as the Stop command would, while the camera still sends.
     void FinishRecording();
+    // Serves the remote page as the settings say; a message when it cannot.
+    void ApplyRemoteAccess();
     void ShutDown();
 
     Station& station_;
