@@ -29,6 +29,7 @@ public:
     QLineEdit* Edit(const QString& label) const;
     QCheckBox* Check(const QString& text) const;
     QComboBox* Solver() { return solver_; }
+    QComboBox* RemoteAccess() { return remoteAccess_; }
 
     void accept() override;
 

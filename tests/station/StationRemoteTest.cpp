@@ -157,5 +157,35 @@ TEST_F(StationRemoteTest, AStoppedServerRefusesConnectionsAndTheTokenStays) {
     EXPECT_EQ(station().Remote().Token(), token);
 }
 
+TEST_F(StationRemoteTest, TheSettingsTurnTheServerOnAndOffAndChooseItsAddress) {
+    station().Remote().Stop();
+    // A port nobody uses now.
+    std::string error;
+    RemoteMailbox mailbox;
+    RemoteApi api{"", mailbox, {}};
+    RemoteServer free{api};
+    ASSERT_TRUE(free.Start(RemoteListen{"127.0.0.1", 0}, error)) << error;
+    const int port = free.Port();
+    free.Stop();
+
+    Settings& settings = station().GetSettings();
+    settings.RemotePort = port;
+    settings.RemoteAccess = 1;
+    ASSERT_TRUE(station().Remote().ApplySettings(error)) << error;
+    EXPECT_EQ(station().Remote().Link(), "http://127.0.0.1:" + std::to_string(port) + "/?token=" + station().Remote().Token());
+    EXPECT_EQ(HttpClient::Get("http://127.0.0.1:" + std::to_string(port) + "/api/status", {header}).status, 200);
+    ASSERT_TRUE(station().Remote().ApplySettings(error));  // unchanged: still serving
+    EXPECT_TRUE(station().Remote().IsRunning());
+    settings.RemoteAccess = 0;
+    ASSERT_TRUE(station().Remote().ApplySettings(error));
+    EXPECT_FALSE(station().Remote().IsRunning());
+
+    // A port taken by another program says so.
+    ASSERT_TRUE(free.Start(RemoteListen{"127.0.0.1", static_cast<uint16_t>(port)}, error)) << error;
+    settings.RemoteAccess = 1;
+    EXPECT_FALSE(station().Remote().ApplySettings(error));
+    EXPECT_EQ(error.find("cannot listen on 127.0.0.1:" + std::to_string(port)), 0u) << error;
+}
+
 }  // namespace
 }  // namespace orva

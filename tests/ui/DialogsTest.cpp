@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include <QCheckBox>
+#include <filesystem>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +78,43 @@ TEST_F(Dialogs, SettingsOfferEverySolverAndKeepAHandSetOne) {
     reread.Load();
     EXPECT_EQ(reread.PlateSolvingProgram(), "solve-field");
     EXPECT_EQ(reread.PlateSolvingWcsinfoPath, "/x/wcsinfo");
+}
+
+TEST_F(Dialogs, RemoteAccessIsChosenWithItsPortAndShowsTheLink) {
+    SettingsDialogModel model(settings);
+    model.remoteLink = "http://127.0.0.1:8642/?token=0123";
+    CDlgSettings dialog(model, ui);
+    ASSERT_NE(dialog.RemoteAccess(), nullptr);
+    QStringList choices;
+    for (int i = 0; i < dialog.RemoteAccess()->count(); ++i) choices << dialog.RemoteAccess()->itemText(i);
+    EXPECT_EQ(choices, (QStringList{"Off", "This computer only", "Local network"}));
+    EXPECT_EQ(dialog.RemoteAccess()->currentText(), "Off");
+    EXPECT_EQ(dialog.Edit("Port")->text(), "8642");
+    bool linkShown = false;
+    for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        linkShown = linkShown || (edit->isReadOnly() && edit->text() == "http://127.0.0.1:8642/?token=0123");
+    }
+    EXPECT_TRUE(linkShown);
+    // Kept beside the test program, for a person to look at.
+    const auto grab = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "settings-dialog.png";
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString(grab.string())));
+
+    dialog.RemoteAccess()->setCurrentIndex(2);
+    dialog.Edit("Port")->setText("9000");
+    dialog.accept();
+    Settings reread(dir.Path(), center);
+    reread.Load();
+    EXPECT_EQ(reread.RemoteAccess, 2);
+    EXPECT_EQ(reread.RemotePort, 9000);
+
+    // A port that is none keeps the one before.
+    SettingsDialogModel again(settings);
+    CDlgSettings second(again, ui);
+    EXPECT_EQ(second.RemoteAccess()->currentText(), "Local network");
+    second.Edit("Port")->setText("99999");
+    second.accept();
+    reread.Load();
+    EXPECT_EQ(reread.RemotePort, 9000);
 }
 
 TEST_F(Dialogs, EquipmentEntryAddedEditedAndDeleted) {
