@@ -9,7 +9,7 @@ namespace orva {
 
 namespace {
 
-bool IsIpv6(const std::string& address) {
+bool IsIpv6Text(const std::string& address) {
     in6_addr a{};
     return inet_pton(AF_INET6, address.c_str(), &a) == 1;
 }
@@ -25,7 +25,7 @@ std::optional<RemoteListen> RemoteListen::Parse(std::string_view text, std::stri
         if (close == std::string_view::npos) return std::nullopt;
         listen.address = std::string(text.substr(1, close - 1));
         portText = text.substr(close + 2);
-        if (!IsIpv6(listen.address)) return std::nullopt;
+        if (!IsIpv6Text(listen.address)) return std::nullopt;
     } else {
         const auto colon = text.rfind(':');
         if (colon == std::string_view::npos) return std::nullopt;
@@ -41,6 +41,22 @@ std::optional<RemoteListen> RemoteListen::Parse(std::string_view text, std::stri
     return listen;
 }
 
+bool RemoteListen::IsIpv6() const { return IsIpv6Text(address); }
+
+bool RemoteListen::SocketAddress(sockaddr_storage& out) const {
+    out = {};
+    if (IsIpv6()) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&out);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        return inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) == 1;
+    }
+    auto* a = reinterpret_cast<sockaddr_in*>(&out);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    return inet_pton(AF_INET, address.c_str(), &a->sin_addr) == 1;
+}
+
 bool RemoteListen::IsLoopback() const {
     in_addr a4{};
     if (inet_pton(AF_INET, address.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
@@ -49,7 +65,7 @@ bool RemoteListen::IsLoopback() const {
 }
 
 std::string RemoteListen::Text() const {
-    const std::string host = IsIpv6(address) ? "[" + address + "]" : address;
+    const std::string host = IsIpv6() ? "[" + address + "]" : address;
     return host + ":" + std::to_string(port);
 }
 

@@ -3,6 +3,7 @@
 // "127.0.0.1:8642", "0.0.0.0:8642", "[::1]:8642"; port 0 lets the system choose.
 
 #include <cstdint>
+#include <sys/socket.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct RemoteListen {
     static std::optional<RemoteListen> Parse(std::string_view text, std::string& error);
     // Only this computer can reach the address.
     bool IsLoopback() const;
+    bool IsIpv6() const;
+    // The socket address to bind; false when `address` is not a numeric address.
+    bool SocketAddress(sockaddr_storage& out) const;
     // "127.0.0.1:8642", "[::1]:8642".
     std::string Text() const;
 };

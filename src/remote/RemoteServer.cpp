@@ -5,12 +5,9 @@
 
 #include <microhttpd.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace orva {
 
@@ -101,28 +98,14 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char*, const c
 bool RemoteServer::Start(const RemoteListen& listen, std::string& error) {
     Stop();
     sockaddr_storage address{};
-    const bool v6 = listen.address.find(':') != std::string::npos;
-    if (v6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(listen.port);
-        if (inet_pton(AF_INET6, listen.address.c_str(), &a->sin6_addr) != 1) {
-            error = "not an IP address: " + listen.address;
-            return false;
-        }
-    } else {
-        auto* a = reinterpret_cast<sockaddr_in*>(&address);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(listen.port);
-        if (inet_pton(AF_INET, listen.address.c_str(), &a->sin_addr) != 1) {
-            error = "not an IP address: " + listen.address;
-            return false;
-        }
+    if (!listen.SocketAddress(address)) {
+        error = "not an IP address: " + listen.address;
+        return false;
     }
     // A thread for each connection: a command waits for the station's tick, and must not
     // hold up the other connections while it does (a pool's worker would).
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_ITC;
-    if (v6) flags |= MHD_USE_IPv6;
+    if (listen.IsIpv6()) flags |= MHD_USE_IPv6;
     errno = 0;
     daemon_ = MHD_start_daemon(
         flags, listen.port, nullptr, nullptr, &OnRequest, const_cast<RemoteApi*>(&api_),

@@ -1,6 +1,7 @@
 #include "station/StationRemote.h"
 
 #include "common/Log.h"
+#include "events/OwEventTime.h"
 #include "common/Settings.h"
 #include "processing/FrameProcessor.h"
 #include "remote/RemoteToken.h"
@@ -21,14 +22,9 @@ namespace orva {
 
 namespace {
 
-constexpr int64_t kUnixEpochTicks = 621355968000000000;  // 1970-01-01 in 100-ns ticks since 0001-01-01
 // The events the page lists: from a little before now, as many as a night holds.
 constexpr int64_t kEventsFromSec = -600;
 constexpr std::size_t kMaxEvents = 50;
-
-UtcDateTime UtcOfTicks(uint64_t ticks) {
-    return UtcFromUnixMilliseconds((static_cast<int64_t>(ticks) - kUnixEpochTicks) / 10000);
-}
 
 RemoteCommandResult Ok(nlohmann::json extra = nlohmann::json::object()) {
     extra["ok"] = true;
@@ -226,7 +222,7 @@ RemoteStatus StationRemote::Status() {
     }
 
     if (const OwEvent* next = station_.Events().NextEvent(); next != nullptr && next->EventTime != 0) {
-        s.nextEvent = RemoteEvent{next->GetTitle(), UtcOfTicks(next->EventTime), next->SecondsToEvent,
+        s.nextEvent = RemoteEvent{next->GetTitle(), UtcFromEventTicks(next->EventTime), next->SecondsToEvent,
                                   next->StarRaHours, next->StarDecDegrees};
     }
     NightSession& night = station_.Night();
@@ -239,7 +235,7 @@ std::string StationRemote::EventsJson() const {
     for (const OwEvent* e : station_.Events().Events()) {
         if (e->EventTime == 0 || e->SecondsToEvent < kEventsFromSec) continue;
         events.push_back(
-            RemoteEvent{e->GetTitle(), UtcOfTicks(e->EventTime), e->SecondsToEvent, e->StarRaHours, e->StarDecDegrees});
+            RemoteEvent{e->GetTitle(), UtcFromEventTicks(e->EventTime), e->SecondsToEvent, e->StarRaHours, e->StarDecDegrees});
     }
     std::sort(events.begin(), events.end(),
               [](const RemoteEvent& a, const RemoteEvent& b) { return a.countdownSec < b.countdownSec; });
