@@ -2,6 +2,8 @@
 
 #include "common/Log.h"
 
+#include <algorithm>
+
 namespace orva {
 namespace {
 
@@ -21,7 +23,9 @@ bool CDmsFifo::AppendSample(VideoSamplePtr sample, uint16_t width, uint16_t heig
         droppedSinceKept_ = true;
         return false;
     }
-    statistics_.CountUsedBuffersAtInsert(static_cast<int>((write + kSlots - read) % kSlots));
+    // The statistics keep 0..6 one by one and 7 or more in their last entry.
+    const uint32_t queued = (write + kSlots - read) % kSlots;
+    statistics_.CountUsedBuffersAtInsert(static_cast<int>(std::min<uint32_t>(queued, COrvaMediaStreamStatistics::kUsedBufferEntries - 1)));
     const bool discontinuity = droppedSinceKept_ || (sample && sample->IsDiscontinuity());
     droppedSinceKept_ = false;
     slots_[write] = Frame{std::move(sample), width, height, streamFlags, sequence, discontinuity};

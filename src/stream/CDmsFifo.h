@@ -1,6 +1,14 @@
 #pragma once
-// The frame queue between the reader callback and the consumer thread: a ring of 8
-// slots of which at most 7 hold queued frames (full when write + 1 == read, modulo 8).
+// The frame queue between the reader callback and the consumer thread: a ring of kSlots
+// slots of which at most kSlots - 1 hold queued frames (full when write + 1 == read,
+// modulo kSlots).
+//
+// The ring is deep enough for a third of a second at the camera's fastest rate (200
+// frames a second): a queue of 7 covered only 35 ms there, and stalls of the frame thread
+// that long (a file write waiting for memory, the thread not scheduled on a busy or
+// virtual machine) were measured to cost frames in one recording of 300 frames in seven.
+// The frames in the queue are the camera's own buffers, so a slow frame path holds at
+// most kSlots - 1 of them.
 //
 // Threads: one appender at a time (the reader callback, which serialises its calls) owns
 // the write index and the slot it points at; the consumer thread owns the read index and
@@ -21,7 +29,7 @@ namespace orva {
 
 class CDmsFifo {
 public:
-    static constexpr uint32_t kSlots = 8;
+    static constexpr uint32_t kSlots = 64;
 
     struct Frame {
         VideoSamplePtr sample;
@@ -49,7 +57,7 @@ public:
     void Clear();
 
     bool IsEmpty() const;
-    // Frames queued now (0..7).
+    // Frames queued now (0..kSlots - 1).
     uint32_t Count() const;
 
 private:

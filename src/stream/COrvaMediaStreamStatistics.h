@@ -25,7 +25,8 @@ public:
 
     void CountSample();
     void CountFifoFull();
-    // `queued` frames were already queued when a sample was inserted (0..7).
+    // `queued` frames were already queued when a sample was inserted (0..6, or 7 for 7 or
+    // more).
     void CountUsedBuffersAtInsert(int queued);
     void CountProcessingTime(int64_t milliseconds, double expectedFrameTimeMs);
 

@@ -39,31 +39,36 @@ protected:
     CDmsFifo fifo{stats};
 };
 
-TEST_F(CDmsFifoTest, EighthSampleWhileConsumerIsBlockedIsCountedAsFullAndReleased) {
-    for (uint64_t i = 1; i <= 7; ++i) EXPECT_TRUE(Append(i));
-    EXPECT_FALSE(Append(8));
+// The ring holds one frame less than it has slots.
+constexpr uint64_t kCapacity = CDmsFifo::kSlots - 1;
 
-    EXPECT_EQ(fifo.Count(), 7u);
-    EXPECT_EQ(LiveSamples(), 7);  // the dropped one is gone
-    EXPECT_EQ(stats.GetNofSamplesCounter(), 8u);
+TEST_F(CDmsFifoTest, ASampleBeyondTheCapacityWhileTheConsumerIsBlockedIsCountedAsFullAndReleased) {
+    for (uint64_t i = 1; i <= kCapacity; ++i) EXPECT_TRUE(Append(i));
+    EXPECT_FALSE(Append(kCapacity + 1));
+
+    EXPECT_EQ(fifo.Count(), kCapacity);
+    EXPECT_EQ(LiveSamples(), static_cast<int64_t>(kCapacity));  // the dropped one is gone
+    EXPECT_EQ(stats.GetNofSamplesCounter(), kCapacity + 1);
     EXPECT_EQ(stats.GetNofFifoFullCounter(), 1u);
+    // 0..6 frames queued are counted one by one, 7 or more in the last entry.
     for (int queued = 0; queued < 7; ++queued) EXPECT_EQ(stats.GetNofUsedBuffersAtInsertCounter(queued), 1u);
-    EXPECT_EQ(stats.GetNofUsedBuffersAtInsertCounter(7), 0u);
+    EXPECT_EQ(stats.GetNofUsedBuffersAtInsertCounter(7), kCapacity - 7);
 }
 
 TEST_F(CDmsFifoTest, FramesComeOutInOrderAcrossTheWrapAround) {
     std::vector<uint64_t> out;
     uint64_t next = 1;
     // Keep two frames behind so the indexes pass the end of the ring several times with
-    // the queue up to its limit of 7.
+    // the queue filled up to its limit.
     ASSERT_TRUE(Append(next++));
     ASSERT_TRUE(Append(next++));
+    const uint64_t batch = kCapacity - 2;
     for (int round = 0; round < 6; ++round) {
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(Append(next++));
-        for (int i = 0; i < 5; ++i) out.push_back(Consume());
+        for (uint64_t i = 0; i < batch; ++i) ASSERT_TRUE(Append(next++));
+        for (uint64_t i = 0; i < batch; ++i) out.push_back(Consume());
     }
     while (!fifo.IsEmpty()) out.push_back(Consume());
-    ASSERT_EQ(out.size(), 32u);
+    ASSERT_EQ(out.size(), 6 * batch + 2);
     for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], i + 1);
     EXPECT_EQ(LiveSamples(), 0);
     EXPECT_EQ(stats.GetNofFifoFullCounter(), 0u);
@@ -91,8 +96,8 @@ TEST_F(CDmsFifoTest, ClearReleasesEveryQueuedFrameAndTheQueueGoesOn) {
     fifo.Clear();
     EXPECT_TRUE(fifo.IsEmpty());
     EXPECT_EQ(LiveSamples(), 0);
-    for (uint64_t i = 10; i <= 16; ++i) EXPECT_TRUE(Append(i));
-    EXPECT_FALSE(Append(17));
+    for (uint64_t i = 10; i < 10 + kCapacity; ++i) EXPECT_TRUE(Append(i));
+    EXPECT_FALSE(Append(10 + kCapacity));
     EXPECT_EQ(Consume(), 10u);
 }
 
@@ -108,16 +113,16 @@ TEST_F(CDmsFifoTest, NonZeroStreamFlagsAreLoggedAndKept) {
 }
 
 TEST_F(CDmsFifoTest, FramesAreNumberedAndTheOneAfterADropMarkedAsADiscontinuity) {
-    for (uint64_t i = 1; i <= 7; ++i) Append(i);
-    EXPECT_FALSE(Append(8));  // full: dropped
-    for (int i = 0; i < 7; ++i) Consume();
-    Append(9);
-    Append(10);
+    for (uint64_t i = 1; i <= kCapacity; ++i) Append(i);
+    EXPECT_FALSE(Append(kCapacity + 1));  // full: dropped
+    for (uint64_t i = 0; i < kCapacity; ++i) Consume();
+    Append(kCapacity + 2);
+    Append(kCapacity + 3);
     std::vector<std::pair<uint64_t, bool>> seen;
     const auto take = [&](const CDmsFifo::Frame& frame) { seen.emplace_back(frame.sequence, frame.discontinuity); };
     fifo.ConsumeNextFrame(take);
     fifo.ConsumeNextFrame(take);
-    EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, bool>>{{9, true}, {10, false}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, bool>>{{kCapacity + 2, true}, {kCapacity + 3, false}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 
@@ -126,16 +127,19 @@ TEST(CDmsWorker, FramesFlowInOrderWithOneRequestOutstanding) {
 TEST(CDmsWorker, FramesQueueWhileTheConsumerIsBusyAndTheOverflowIsCounted) {
     StreamTestRig rig;
     rig.BringToStreaming();
-    for (int i = 0; i < 9; ++i) {
+    constexpr int kCapacity = static_cast<int>(CDmsFifo::kSlots) - 1;
+    for (int i = 0; i < kCapacity + 2; ++i) {
         ASSERT_TRUE(rig.source->DeliverPending());
         rig.Step();
     }
-    EXPECT_EQ(rig.fifo.Count(), 7u);
+    EXPECT_EQ(rig.fifo.Count(), static_cast<uint32_t>(kCapacity));
     EXPECT_EQ(rig.context.Statistics().GetNofFifoFullCounter(), 2u);
-    EXPECT_EQ(rig.source->Samples().live.load(), 7);
+    EXPECT_EQ(rig.source->Samples().live.load(), kCapacity);
     while (rig.worker.RunOneConsumerStep()) {
     }
-    EXPECT_EQ(rig.consumer.Sequences(), (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7}));
+    std::vector<uint64_t> first(kCapacity);
+    std::iota(first.begin(), first.end(), uint64_t{1});
+    EXPECT_EQ(rig.consumer.Sequences(), first);
     EXPECT_EQ(rig.source->Samples().live.load(), 0);
 }
 

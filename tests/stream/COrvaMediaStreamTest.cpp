@@ -86,10 +86,10 @@ TEST_F(COrvaMediaStreamTest, InitStartStreamStopDeInit) {
     EXPECT_EQ(source->Samples().live.load(), 0);
     auto& stats = stream.GetStatistics();
     EXPECT_EQ(stats.GetNofSamplesCounter(), source->SamplesDelivered());
-    // Stopping drops what was still queued (at most 7 frames).
+    // Stopping drops what was still queued (at most a full queue).
     const uint64_t taken = sequences.size() + stats.GetNofFifoFullCounter();
     EXPECT_LE(taken, stats.GetNofSamplesCounter());
-    EXPECT_LE(stats.GetNofSamplesCounter() - taken, 7u);
+    EXPECT_LE(stats.GetNofSamplesCounter() - taken, CDmsFifo::kSlots - 1);
 
     stream.DeInit();
     EXPECT_FALSE(source->ReaderAlive());

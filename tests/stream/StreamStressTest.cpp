@@ -37,7 +37,7 @@ TEST(StreamStress, EverySampleIsAccountedForAndReleased) {
     consumer.onFrame = [&](uint64_t) {
         const uint32_t r = random() % 1000;
         if (r < 3) {
-            std::this_thread::sleep_for(300us);  // a stall: the queue fills and overflows
+            std::this_thread::sleep_for(3ms);  // a stall: the queue fills and overflows
         } else if (r < 300) {
             for (uint32_t i = 0, n = random() % 20; i < n; ++i) std::this_thread::yield();  // some work
         }
