@@ -58,7 +58,7 @@ int Failure(const std::string& message) { return CliExit::Failure(kCommand, mess
 std::optional<RecordOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     static const std::vector<CommandLineOption> kOptions = {
         {"camera"}, {"mode"}, {"exposure"}, {"gain"}, {"format"}, {"frames"}, {"seconds"}, {"out"},
-        {"csv", false, false}, {"fault", true, true}, {"occultation"}, {"center"}, {"event"}, {"every"},
+        {"csv", false, false}, {"fault", true, true}, {"occultation"}, {"drift"}, {"center"}, {"event"}, {"every"},
         {"sim-utc"},
     };
     const auto line = CommandLine::Parse(args, kOptions, 0, error);

@@ -82,8 +82,12 @@ bool StationCameraDevices::SimulatedFaultOptions(const CommandLine& line, const 
         plan.occultation = SimFaultPlan::ParseOccultation(*occultation, error);
         if (!plan.occultation) return false;
     }
-    if (!cameraLink.empty() && (!plan.faults.empty() || plan.occultation)) {
-        error = "--fault and --occultation need the simulated camera";
+    if (const auto drift = line.Value("drift")) {
+        plan.drift = SimFaultPlan::ParseDrift(*drift, error);
+        if (!plan.drift) return false;
+    }
+    if (!cameraLink.empty() && (!plan.faults.empty() || plan.occultation || plan.drift)) {
+        error = "--fault, --occultation and --drift need the simulated camera";
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "CliGotoCommand.h"
 #include "CliGuideCommand.h"
 #include "CliInspectCommand.h"
+#include "CliLightCurveCommand.h"
 #include "CliMountCommand.h"
 #include "CliNightCommand.h"
 #include "CliRecordCommand.h"
@@ -42,10 +43,16 @@ const Command kCommands[] = {
     {"record", orva::CliRecordCommand::kUsage,
      "records a SER, ADV or FITS-sequence recording, or takes a FITS image, dark or flat; every FAULT is one of "
      "drop:FRAME:COUNT, repeat:FRAME, freeze-irq:FRAME, corrupt:FRAME, stall:FRAME:MS, unplug:FRAME:MS; "
-     "--occultation hides the target star for COUNT frames from FRAME (frames count from the recording's start)",
+     "--occultation hides the target star for COUNT frames from FRAME (frames count from the recording's start); "
+     "--drift moves the simulated sky DX,DY image pixels a frame",
      &orva::CliRecordCommand::Run},
     {"inspect", orva::CliInspectCommand::kUsage, "checks a recording, FITS image or GPS status CSV file",
      &orva::CliInspectCommand::Run},
+    {"lightcurve", orva::CliLightCurveCommand::kUsage,
+     "the quick-look light curve of a recording: aperture photometry of the target and up to three comparison stars "
+     "(X,Y in image pixels) in every frame, with each frame's own time stamp; writes the CSV the analysis programs "
+     "read and a plot picture (by default beside the recording) and prints the event it sees, if any",
+     &orva::CliLightCurveCommand::Run},
     {"repair", orva::CliRepairCommand::kUsage, "rebuilds a SER or ADV recording cut short into a new file beside it",
      &orva::CliRepairCommand::Run},
     {"equipment", orva::CliEquipmentCommand::kUsage,

@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev astrometry.net astrometry-data-tycho2-10-19
   qt6-base-dev libqt6svg6 xvfb xauth xdotool desktop-file-utils
   libindi-dev indi-bin
-  libmicrohttpd-dev nlohmann-json3-dev libturbojpeg0-dev
+  libmicrohttpd-dev nlohmann-json3-dev libturbojpeg0-dev libpng-dev
   chromium chromium-driver python3-selenium
 )
 

@@ -116,14 +116,15 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 }  // namespace
 
-std::optional<InspectedRecording> RecordingInspector::Inspect(const std::string& path, std::string& error) {
+std::optional<InspectedRecording> RecordingInspector::Inspect(const std::string& path, std::string& error,
+                                                              const FrameImageVisitor& visit) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
         error = path + ": no such file";
         return std::nullopt;
     }
-    if (std::filesystem::is_directory(status)) return InspectFitsFolder(path, error);
+    if (std::filesystem::is_directory(status)) return InspectFitsFolder(path, error, visit);
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be read";
@@ -136,15 +137,16 @@ std::optional<InspectedRecording> RecordingInspector::Inspect(const std::string&
         return std::nullopt;
     }
     const std::string start(head, static_cast<std::size_t>(file.gcount()));
-    if (start.rfind("LUCAM-RECORDER", 0) == 0) return InspectSer(path, error);
-    if (start.rfind(AdvFormat::kFileMagicText, 0) == 0) return InspectAdv(path, error);
-    if (start.rfind("SIMPLE", 0) == 0) return InspectFits(path, error);
+    if (start.rfind("LUCAM-RECORDER", 0) == 0) return InspectSer(path, error, visit);
+    if (start.rfind(AdvFormat::kFileMagicText, 0) == 0) return InspectAdv(path, error, visit);
+    if (start.rfind("SIMPLE", 0) == 0) return InspectFits(path, error, visit);
     if (start.rfind("FrameNr;", 0) == 0) return InspectCsv(path, error);
     error = path + ": not a recording (SER, ADV, FITS or GPS status CSV)";
     return std::nullopt;
 }
 
-std::optional<InspectedRecording> RecordingInspector::InspectSer(const std::string& path, std::string& error) {
+std::optional<InspectedRecording> RecordingInspector::InspectSer(const std::string& path, std::string& error,
+                                                                 const FrameImageVisitor& visit) {
     SerReader reader;
     if (!reader.Open(path)) {
         SerReader recovery;
@@ -181,6 +183,7 @@ std::optional<InspectedRecording> RecordingInspector::InspectSer(const std::stri
             differing += FrameTimestampTicks(o->FromTime) != frame.startTicks;
         }
         r.frames.push_back(frame);
+        if (visit) visit(i, frame, pixels, r.width, r.height);
     }
     if (differing > 0) {
         r.problems.push_back(std::to_string(differing) +
@@ -189,7 +192,8 @@ std::optional<InspectedRecording> RecordingInspector::InspectSer(const std::stri
     return r;
 }
 
-std::optional<InspectedRecording> RecordingInspector::InspectAdv(const std::string& path, std::string& error) {
+std::optional<InspectedRecording> RecordingInspector::InspectAdv(const std::string& path, std::string& error,
+                                                                 const FrameImageVisitor& visit) {
     AdvReader reader;
     if (!reader.Open(path)) {
         error = reader.Error();
@@ -220,7 +224,8 @@ std::optional<InspectedRecording> RecordingInspector::InspectAdv(const std::stri
         }
         r.notes.push_back(regions + ")");
     }
-    auto take = [&](uint32_t, const AdvFrame& frame) {
+    const std::size_t wholeFrame = static_cast<std::size_t>(r.width) * r.height;
+    auto take = [&](uint32_t index, const AdvFrame& frame) {
         TimelineFrame t;
         t.startTicks = AdvFormat::TicksOf(frame.start);
         t.endTicks = AdvFormat::TicksOf(frame.end);
@@ -231,6 +236,9 @@ std::optional<InspectedRecording> RecordingInspector::InspectAdv(const std::stri
             r.exposureMs = static_cast<double>(frame.end - frame.start) / 1e6;
         }
         r.frames.push_back(t);
+        if (visit && frame.layout == AdvFormat::kFullImageLayout && frame.pixels.size() == wholeFrame) {
+            visit(index, t, frame.pixels, r.width, r.height);
+        }
     };
     // Decoding compressed images is nearly all of the work: every core takes a share.
     reader.SetDecodeThreads(static_cast<int>(std::thread::hardware_concurrency()));
@@ -241,7 +249,8 @@ std::optional<InspectedRecording> RecordingInspector::InspectAdv(const std::stri
     return r;
 }
 
-std::optional<InspectedRecording> RecordingInspector::InspectFits(const std::string& path, std::string& error) {
+std::optional<InspectedRecording> RecordingInspector::InspectFits(const std::string& path, std::string& error,
+                                                                  const FrameImageVisitor& visit, std::size_t index) {
     std::unique_ptr<FitsReaderResult> image;
     InspectedRecording r;
     try {
@@ -275,10 +284,12 @@ std::optional<InspectedRecording> RecordingInspector::InspectFits(const std::str
         }
     }
     r.frames.push_back(frame);
+    if (visit) visit(index, frame, image->pixels, r.width, r.height);
     return r;
 }
 
-std::optional<InspectedRecording> RecordingInspector::InspectFitsFolder(const std::string& path, std::string& error) {
+std::optional<InspectedRecording> RecordingInspector::InspectFitsFolder(const std::string& path, std::string& error,
+                                                                        const FrameImageVisitor& visit) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
@@ -298,7 +309,7 @@ std::optional<InspectedRecording> RecordingInspector::InspectFitsFolder(const st
     r.path = path;
     r.format = "FITS sequence";
     for (const std::string& name : names) {
-        const auto one = InspectFits(path + "/" + name, error);
+        const auto one = InspectFits(path + "/" + name, error, visit, r.frames.size());
         if (!one) return std::nullopt;
         if (r.frames.empty()) {
             r.width = one->width;

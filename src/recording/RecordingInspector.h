@@ -15,7 +15,10 @@
 
 #include "recording/RecordingTimeline.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,16 @@ struct InspectedRecording {
 
 class RecordingInspector {
 public:
+    // Each frame's image as the inspection reads it, in order: the frame's position in the
+    // recording, its timing and its width x height samples, top row first (valid during
+    // the call). ADV frames that hold only regions of interest are not handed over.
+    using FrameImageVisitor = std::function<void(std::size_t index, const TimelineFrame& timing,
+                                                 std::span<const uint16_t> pixels, int width, int height)>;
+
     // Nothing, with `error` set to one line, when the file cannot be read or is damaged.
-    static std::optional<InspectedRecording> Inspect(const std::string& path, std::string& error);
+    // `visit`, when given, sees every frame's image on the calling thread.
+    static std::optional<InspectedRecording> Inspect(const std::string& path, std::string& error,
+                                                     const FrameImageVisitor& visit = {});
 
     // The report's lines; `perFrame` adds one line per frame.
     static std::vector<std::string> Report(const InspectedRecording& recording, const TimelineFindings& findings,
@@ -46,10 +57,14 @@ public:
     static std::optional<std::string> Unsound(const InspectedRecording& recording, const TimelineFindings& findings);
 
 private:
-    static std::optional<InspectedRecording> InspectSer(const std::string& path, std::string& error);
-    static std::optional<InspectedRecording> InspectAdv(const std::string& path, std::string& error);
-    static std::optional<InspectedRecording> InspectFits(const std::string& path, std::string& error);
-    static std::optional<InspectedRecording> InspectFitsFolder(const std::string& path, std::string& error);
+    static std::optional<InspectedRecording> InspectSer(const std::string& path, std::string& error,
+                                                        const FrameImageVisitor& visit);
+    static std::optional<InspectedRecording> InspectAdv(const std::string& path, std::string& error,
+                                                        const FrameImageVisitor& visit);
+    static std::optional<InspectedRecording> InspectFits(const std::string& path, std::string& error,
+                                                         const FrameImageVisitor& visit, std::size_t index = 0);
+    static std::optional<InspectedRecording> InspectFitsFolder(const std::string& path, std::string& error,
+                                                               const FrameImageVisitor& visit);
     static std::optional<InspectedRecording> InspectCsv(const std::string& path, std::string& error);
 };
 

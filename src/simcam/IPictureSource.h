@@ -28,6 +28,10 @@ struct SimExposure {
     double exposureMs = 0.0;
     double gainFactor = 1.0;  // linear
     bool targetOcculted = false;
+    // How far the sky has moved across the image since the plan's start (a telescope that
+    // does not track quite right), in image pixels.
+    double shiftX = 0.0;
+    double shiftY = 0.0;
 };
 
 class IPictureSource {

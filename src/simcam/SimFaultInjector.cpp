@@ -81,6 +81,10 @@ SimFrameFaults SimFaultInjector::TakeFrameFaults() {
     if (planStarted_) {
         f.planFrame = planFrame_;
         f.plannedOccultation = plan_.Occults(planFrame_);
+        if (plan_.drift) {
+            f.skyShiftX = plan_.drift->xPerFrame * static_cast<double>(planFrame_ - 1);
+            f.skyShiftY = plan_.drift->yPerFrame * static_cast<double>(planFrame_ - 1);
+        }
     }
     return f;
 }

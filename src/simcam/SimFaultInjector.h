@@ -32,6 +32,8 @@ struct SimFrameFaults {
     int64_t sizeErrorBytes = 0;        // frame delivered this many bytes too long (negative: short)
     int64_t planFrame = 0;             // the frame's count in the plan (from 1); 0 without a started plan
     bool plannedOccultation = false;   // the plan's occultation covers this frame
+    double skyShiftX = 0.0;            // the plan's drift so far, in image pixels
+    double skyShiftY = 0.0;
 };
 
 // What the camera must do before it makes the next planned frame.

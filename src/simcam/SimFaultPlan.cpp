@@ -1,5 +1,7 @@
 #include "simcam/SimFaultPlan.h"
 
+#include <cstdlib>
+
 #include "common/CommandLine.h"
 
 namespace orva {
@@ -80,6 +82,24 @@ std::optional<SimPlannedOccultation> SimFaultPlan::ParseOccultation(const std::s
         return std::nullopt;
     }
     return SimPlannedOccultation{*frame, *count};
+}
+
+std::optional<SimPlannedDrift> SimFaultPlan::ParseDrift(const std::string& text, std::string& error) {
+    // At most a pixel a frame each way: more would leave the picture within a second.
+    const auto rate = [](const std::string& part) -> std::optional<double> {
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size() || !(value >= -1.0 && value <= 1.0)) return std::nullopt;
+        return value;
+    };
+    const std::size_t comma = text.find(',');
+    const auto x = comma == std::string::npos ? std::nullopt : rate(text.substr(0, comma));
+    const auto y = comma == std::string::npos ? std::nullopt : rate(text.substr(comma + 1));
+    if (!x || !y) {
+        error = "drift '" + text + "' has the form DX,DY in image pixels a frame, each within -1..1, such as 0.02,-0.01";
+        return std::nullopt;
+    }
+    return SimPlannedDrift{*x, *y};
 }
 
 }  // namespace orva

@@ -7,7 +7,8 @@
 //
 // Texts: drop:FRAME:COUNT, repeat:FRAME, freeze-irq:FRAME, corrupt:FRAME, stall:FRAME:MS,
 // unplug:FRAME:MS (back on the bus after MS); the occultation FRAME:COUNT (the target star
-// is gone for COUNT frames starting with frame FRAME).
+// is gone for COUNT frames starting with frame FRAME); the drift DX,DY (the sky moves DX
+// and DY image pixels a frame, from the plan's start).
 //
 // Plain values; the parsers are pure and may run anywhere.
 
@@ -30,14 +31,22 @@ struct SimPlannedOccultation {
     int64_t count = 0;
 };
 
+struct SimPlannedDrift {
+    double xPerFrame = 0.0;
+    double yPerFrame = 0.0;
+};
+
 struct SimFaultPlan {
     std::vector<SimFault> faults;
     std::optional<SimPlannedOccultation> occultation;
+    std::optional<SimPlannedDrift> drift;
 
     // Nothing, with `error` naming the mistake, for a malformed fault text.
     static std::optional<SimFault> Parse(const std::string& faultText, std::string& error);
     // Nothing, with `error` naming the mistake, for a malformed occultation text.
     static std::optional<SimPlannedOccultation> ParseOccultation(const std::string& text, std::string& error);
+    // Nothing, with `error` naming the mistake, for a malformed drift text.
+    static std::optional<SimPlannedDrift> ParseDrift(const std::string& text, std::string& error);
 
     // Whether the occultation covers the frame.
     bool Occults(int64_t frame) const {

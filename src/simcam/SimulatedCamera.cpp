@@ -266,6 +266,8 @@ int32_t SimulatedCamera::GenerateFrame(std::vector<uint8_t>& bytes, SimFrameTrut
     exposure.exposureMs = state.exposureUs / 1000.0;
     exposure.gainFactor = SimGainFactor(config_.identity.sensorCode, state.gainCode, state.highGain);
     exposure.targetOcculted = occulted;
+    exposure.shiftX = faults.skyShiftX;
+    exposure.shiftY = faults.skyShiftY;
     source_->Render(exposure, image_);
 
     // The record of the last row.

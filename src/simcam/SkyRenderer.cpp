@@ -149,16 +149,19 @@ void SkyRenderer::Render(const SimExposure& exposure, std::span<uint16_t> image)
                       sigma);
     }
 
+    // A drifting sky moves the stars by whole pixels; the noise and the row pattern stay.
+    const int shiftX = static_cast<int>(std::lround(exposure.shiftX));
+    const int shiftY = static_cast<int>(std::lround(exposure.shiftY));
     for (const Stamp& stamp : stamps_) {
         if (stamp.target && exposure.targetOcculted) continue;
         const float gain = static_cast<float>(scale);
         for (int j = 0; j < stamp.size; ++j) {
-            const int y = stamp.y0 + j;
+            const int y = stamp.y0 + shiftY + j;
             if (y < 0 || y >= height) continue;
             uint16_t* out = image.data() + static_cast<std::size_t>(y) * width;
             const float* signal = stamp.signal.data() + static_cast<std::size_t>(j) * stamp.size;
             for (int i = 0; i < stamp.size; ++i) {
-                const int x = stamp.x0 + i;
+                const int x = stamp.x0 + shiftX + i;
                 if (x < 0 || x >= width) continue;
                 const float s = signal[i] * gain;
                 if (s < 0.5f) continue;
