@@ -15,7 +15,7 @@
 namespace orva {
 namespace {
 
-constexpr const char* kCommand = "lightcurve";
+constexpr const char* kCommand = "orvacam-cli lightcurve";
 
 // "X,Y" in image pixels.
 std::optional<StarPosition> ParsePosition(const std::string& text) {
