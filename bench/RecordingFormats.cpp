@@ -14,12 +14,17 @@
 // - Reading a whole LAGARITH16 recording of 1920 x 1200 frames from a file, as the
 //   inspection does, with its images decoded on 1 and 2 threads: MB/s of decoded frames
 //   and vs_camera. A recording is read at least twice as fast as it was recorded.
+// - The quick-look light curve of the same recording (target and three comparison stars)
+//   against its inspection, which reads and decodes the same frames on every core: the
+//   photometry should add under 20 % to reading.
 // - The count normalisation's worst case: one dominant value and every other value once,
 //   where walking the list one step at a time would take some 10^9 steps.
 // - The SER and ADV writers' throughput to a file against plain write() of the same bytes,
 //   interleaved round by round.
 
+#include "photometry/RecordingLightCurve.h"
 #include "recording/AdvReader.h"
+#include "recording/RecordingInspector.h"
 #include "recording/AdvWriter.h"
 #include "recording/Lagarith16Decoder.h"
 #include "recording/Lagarith16EncodePool.h"
@@ -438,6 +443,26 @@ void AdvReadEachFrame(benchmark::State& state) {
                    std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 }
 
+// range(0): 0 the inspection alone, 1 the light curve (which includes the inspection).
+void LightCurveAgainstReading(benchmark::State& state) {
+    const bool photometry = state.range(0) == 1;
+    if (CodedRecording().empty()) {
+        state.SkipWithError("the recording cannot be written");
+        return;
+    }
+    const std::vector<orva::StarPosition> stars = {{960, 600}, {400, 300}, {1500, 900}, {700, 1000}};
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        std::string error;
+        const bool read = photometry ? orva::RecordingLightCurve::Build(CodedRecording(), stars, std::nullopt, error).has_value()
+                                     : orva::RecordingInspector::Inspect(CodedRecording(), error).has_value();
+        if (!read) state.SkipWithError(error.c_str());
+    }
+    ReportRate(state, kRecordingFrames * RawBytes(RecordedFrame(0)), start);
+    state.SetLabel(std::string(photometry ? "light curve, 4 stars" : "inspection alone") + ", " +
+                   std::to_string(kRecordingFrames) + " LAGARITH16 frames 1920x1200");
+}
+
 void FrameKinds(benchmark::internal::Benchmark* b) {
     for (int kind : {kStars1920, kStars3072, kDark1920}) b->Arg(kind);
 }
@@ -447,6 +472,7 @@ BENCHMARK(Lagarith16EncodePool)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::
 BENCHMARK(Lagarith16Decode)->Apply(FrameKinds)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Lagarith16DecodeTwo)->Apply(FrameKinds)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AdvReadEachFrame)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LightCurveAgainstReading)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ZstdCompress)->ArgsProduct({{kStars1920, kStars3072, kDark1920}, {1, 3}})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ZstdDecompress)->ArgsProduct({{kStars1920, kStars3072, kDark1920}, {1, 3}})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Lz4Compress)->Apply(FrameKinds)->UseRealTime()->Unit(benchmark::kMillisecond);
