@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace orva {
 
@@ -28,8 +29,10 @@ std::optional<std::string> FileBytes::Read(const std::string& path) {
     return bytes;
 }
 
-bool FileBytes::WriteNew(const std::string& path, const std::string& bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+namespace {
+
+bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;
@@ -47,6 +50,23 @@ bool FileBytes::WriteNew(const std::string& path, const std::string& bytes) {
         errno = error;
     }
     return ok;
+}
+
+}  // namespace
+
+bool FileBytes::WriteNew(const std::string& path, const std::string& bytes) { return WriteNewFile(path, bytes, 0600); }
+
+bool FileBytes::Replace(const std::string& path, const std::string& bytes) {
+    const std::string part = path + ".part";
+    unlink(part.c_str());  // left by a run that died while writing
+    if (!WriteNewFile(part, bytes, 0644)) return false;
+    if (rename(part.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(part.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orva

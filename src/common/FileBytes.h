@@ -15,6 +15,10 @@ public:
     // Writes the bytes into a new file (refused when the path exists); false, errno set,
     // on failure, which removes what was begun.
     static bool WriteNew(const std::string& path, const std::string& bytes);
+    // Replaces the file whole: the bytes go into a new file beside it ("<path>.part", mode
+    // 0644 less the umask: an export for other programs), synced, then renamed over it. On
+    // failure the old file stays as it was; false, errno set.
+    static bool Replace(const std::string& path, const std::string& bytes);
 };
 
 }  // namespace orva

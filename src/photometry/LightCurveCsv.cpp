@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace orva {
 namespace {
@@ -71,21 +70,9 @@ std::string LightCurveCsv::Text(const LightCurve& curve) {
 }
 
 bool LightCurveCsv::Write(const LightCurve& curve, const std::string& path, std::string& error) {
-    // A whole new file, then renamed over the old one: never half a light curve.
-    const std::string part = path + ".part";
-    std::error_code ec;
-    std::filesystem::remove(part, ec);
-    if (!FileBytes::WriteNew(part, Text(curve))) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        error = path + ": cannot be written: " + ec.message();
-        std::filesystem::remove(part, ec);
-        return false;
-    }
-    return true;
+    if (FileBytes::Replace(path, Text(curve))) return true;
+    error = path + ": cannot be written: " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace orva

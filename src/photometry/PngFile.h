@@ -1,6 +1,6 @@
 #pragma once
-// Writes an RGB picture as a PNG file (libpng), replacing the file whole or leaving it as
-// it was.
+// An RGB picture as PNG bytes (libpng), and written as a file that is replaced whole or
+// left as it was.
 //
 // Any thread.
 
@@ -12,6 +12,8 @@ namespace orva {
 
 class PngFile {
 public:
+    // Empty when libpng fails.
+    static std::string Encode(const RgbImage& image);
     // False, with `error` saying why, when the file could not be written.
     static bool Write(const RgbImage& image, const std::string& path, std::string& error);
 };
