@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace orva {
@@ -30,12 +29,22 @@ struct ParsedCurve {
     std::string error;
 };
 
+// "[hh:mm:ss.ssss]"
+bool IsBracketedTime(const std::string& field) {
+    static constexpr char kPattern[] = "[dd:dd:dd.dddd]";
+    if (field.size() != sizeof(kPattern) - 1) return false;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const bool digit = field[i] >= '0' && field[i] <= '9';
+        if (kPattern[i] == 'd' ? !digit : field[i] != kPattern[i]) return false;
+    }
+    return true;
+}
+
 ParsedCurve Parse(const std::string& text) {
     ParsedCurve parsed;
     std::istringstream in(text);
     std::string line;
     bool data = false;
-    const std::regex time(R"(\[\d\d:\d\d:\d\d\.\d{4}\])");
     for (std::size_t n = 0; std::getline(in, line); ++n) {
         if (n == 0 && line.rfind('#', 0) != 0) parsed.error = "the first line does not start with #";
         if (!data) {
@@ -55,7 +64,7 @@ ParsedCurve Parse(const std::string& text) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].empty()) parsed.error = "an empty field";
             if (i == 1) {
-                if (!std::regex_match(fields[i], time)) parsed.error = "time " + fields[i];
+                if (!IsBracketedTime(fields[i])) parsed.error = "time " + fields[i];
                 row.time = fields[i];
             } else {
                 std::size_t used = 0;
