@@ -18,13 +18,13 @@ namespace {
 constexpr const char* kCommand = "orvacam-cli lightcurve";
 
 // "X,Y" in image pixels.
-std::optional<StarPosition> ParsePosition(const std::string& text) {
+std::optional<ImagePoint> ParsePosition(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos) return std::nullopt;
     const auto x = CommandLine::ParseDecimal(std::string_view(text).substr(0, comma), 0.0, 100000.0);
     const auto y = CommandLine::ParseDecimal(std::string_view(text).substr(comma + 1), 0.0, 100000.0);
     if (!x || !y) return std::nullopt;
-    return StarPosition{*x, *y};
+    return ImagePoint{*x, *y};
 }
 
 // Beside the recording, named after it: "rec.ser" gives "rec.lightcurve.csv"; a folder
@@ -51,7 +51,7 @@ int CliLightCurveCommand::Run(const std::vector<std::string>& args) {
     if (!line) return CliExit::Usage(kCommand, error);
     if (line->Operands().empty()) return CliExit::Usage(kCommand, "a recording FILE is required");
     if (!line->Has("target")) return CliExit::Usage(kCommand, "option '--target' is required");
-    std::vector<StarPosition> stars;
+    std::vector<ImagePoint> stars;
     const auto target = ParsePosition(*line->Value("target"));
     if (!target) return CliExit::Usage(kCommand, "--target takes X,Y in image pixels, such as 88,64");
     stars.push_back(*target);

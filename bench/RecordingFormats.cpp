@@ -450,7 +450,7 @@ void LightCurveAgainstReading(benchmark::State& state) {
         state.SkipWithError("the recording cannot be written");
         return;
     }
-    const std::vector<orva::StarPosition> stars = {{960, 600}, {400, 300}, {1500, 900}, {700, 1000}};
+    const std::vector<orva::ImagePoint> stars = {{960, 600}, {400, 300}, {1500, 900}, {700, 1000}};
     const auto start = Clock::now();
     for (auto _ : state) {
         std::string error;

@@ -49,7 +49,7 @@ AperturePhotometry::Robust AperturePhotometry::RobustStatistics(std::vector<uint
     return r;
 }
 
-ApertureMeasurement AperturePhotometry::Measure(const PhotometryImage& image, StarPosition at,
+ApertureMeasurement AperturePhotometry::Measure(const PhotometryImage& image, ImagePoint at,
                                                 const ApertureRadii& radii, std::vector<uint16_t>& scratch) {
     ApertureMeasurement m;
     const double aperture2 = radii.aperture * radii.aperture;

@@ -41,7 +41,7 @@ struct ApertureMeasurement {
 
 class AperturePhotometry {
 public:
-    static ApertureMeasurement Measure(const PhotometryImage& image, StarPosition at, const ApertureRadii& radii,
+    static ApertureMeasurement Measure(const PhotometryImage& image, ImagePoint at, const ApertureRadii& radii,
                                        std::vector<uint16_t>& scratch);
 
     // Median and robust deviation (1.4826 x the median absolute deviation) of `values`,

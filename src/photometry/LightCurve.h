@@ -31,7 +31,7 @@ struct LightCurve {
     std::string source;  // the recording's path, or "live"
     ApertureRadii radii;
     std::optional<double> targetFwhm;
-    std::vector<StarPosition> startPositions;  // the target first, as the first frame settled them
+    std::vector<ImagePoint> startPositions;  // the target first, as the first frame settled them
     std::vector<LightCurvePoint> points;
 
     std::size_t StarCount() const { return startPositions.size(); }

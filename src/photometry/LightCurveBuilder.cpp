@@ -4,7 +4,7 @@
 
 namespace orva {
 
-LightCurveBuilder::LightCurveBuilder(std::string source, std::vector<StarPosition> stars,
+LightCurveBuilder::LightCurveBuilder(std::string source, std::vector<ImagePoint> stars,
                                      std::optional<ApertureRadii> radii, double searchRadius)
     : tracker_(std::move(stars), radii, searchRadius) {
     curve_.source = std::move(source);

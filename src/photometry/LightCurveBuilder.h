@@ -20,7 +20,7 @@ public:
     // The frame's last rows hold its timing record, not sky: apertures never reach them.
     static constexpr int kRecordRows = 2;
 
-    LightCurveBuilder(std::string source, std::vector<StarPosition> stars,
+    LightCurveBuilder(std::string source, std::vector<ImagePoint> stars,
                       std::optional<ApertureRadii> radii = std::nullopt,
                       double searchRadius = StarTracker::kDefaultSearchRadius);
 

@@ -1,5 +1,7 @@
 #include "photometry/LightCurvePlot.h"
 
+#include "photometry/LightCurvePlotLayout.h"
+
 #include "processing/BitmapFont8x16.h"
 
 #include <algorithm>
@@ -67,12 +69,6 @@ private:
     RgbImage& image_;
 };
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof(text), std::fabs(value) >= 1000.0 ? "%.0f" : "%.1f", value);
-    return text;
-}
-
 }  // namespace
 
 uint32_t RgbImage::Pixel(int x, int y) const {
@@ -94,69 +90,50 @@ RgbImage LightCurvePlot::Draw(const LightCurve& curve, const std::optional<Quick
     const int right = image.width - 20;
     const int top = 30;
     const int bottom = image.height - 40;
+    const LightCurvePlotLayout layout = LightCurvePlotLayout::Make(curve, event);
+    const auto px = [&](double x) { return left + static_cast<int>(std::lround(x * (right - left))); };
+    const auto py = [&](double y) { return bottom - static_cast<int>(std::lround(y * (bottom - top))); };
 
-    // The signal range over every star, with a margin; zero always shows (the hidden star).
-    double low = 0.0;
-    double high = 1.0;
-    for (const LightCurvePoint& p : curve.points) {
-        for (const TrackedStar& s : p.stars) {
-            low = std::min(low, s.measurement.signal);
-            high = std::max(high, s.measurement.signal);
-        }
-    }
-    const double margin = (high - low) * 0.05;
-    low -= margin;
-    high += margin;
-    const std::size_t n = curve.points.size();
-    const auto px = [&](std::size_t index) {
-        return left + static_cast<int>(std::lround(n > 1 ? static_cast<double>(index) * (right - left) / (n - 1) : 0.0));
-    };
-    const auto py = [&](double signal) {
-        return bottom - static_cast<int>(std::lround((signal - low) / (high - low) * (bottom - top)));
-    };
-
-    for (int i = 0; i <= 4; ++i) {
-        const double value = low + (high - low) * i / 4.0;
-        const int y = py(value);
+    for (const PlotTick& tick : layout.ticks) {
+        const int y = py(tick.y);
         for (int x = left; x <= right; ++x) canvas.Set(x, y, kGrid);
-        canvas.Text(4, y - 8, Number(value), kAxis);
+        canvas.Text(4, y - 8, tick.label, kAxis);
     }
     canvas.Line(left, top, left, bottom, kAxis);
     canvas.Line(left, bottom, right, bottom, kAxis);
-    if (n > 0) {
+    if (layout.frames > 0) {
         canvas.Text(left, bottom + 6, "1", kAxis);
-        const std::string last = std::to_string(n);
+        const std::string last = std::to_string(layout.frames);
         canvas.Text(right - static_cast<int>(last.size()) * 8, bottom + 6, last, kAxis);
     }
     canvas.Text(left + (right - left) / 2 - 48, bottom + 22, "frame number", kAxis);
     canvas.Text(left, 6, "quick-look light curve: " + curve.source.substr(curve.source.find_last_of('/') + 1), kAxis);
 
-    if (event) {
-        const int y = py(event->normalLevel / 2.0);
+    if (layout.thresholdY) {
+        const int y = py(*layout.thresholdY);
         for (int x = left; x <= right; x += 4) canvas.Set(x, y, kThreshold);
-        const auto mark = [&](std::size_t index, const char* label) {
-            const int x = px(index);
-            for (int yy = top; yy <= bottom; yy += 2) canvas.Set(x, yy, kEventColour);
-            canvas.Text(x + 3, top + 2, label, kEventColour);
-        };
-        mark(event->disappearance, "D");
-        if (event->reappearance) mark(*event->reappearance, "R");
     }
+    const auto mark = [&](const std::optional<double>& at, const char* label) {
+        if (!at) return;
+        const int x = px(*at);
+        for (int yy = top; yy <= bottom; yy += 2) canvas.Set(x, yy, kEventColour);
+        canvas.Text(x + 3, top + 2, label, kEventColour);
+    };
+    mark(layout.disappearanceX, "D");
+    mark(layout.reappearanceX, "R");
 
     // Comparisons first, the target over them.
-    for (std::size_t star = curve.StarCount(); star-- > 0;) {
+    const std::size_t stars = layout.series.size();
+    for (std::size_t star = stars; star-- > 0;) {
         const uint32_t colour = star == 0 ? kTargetColour : kComparisonColours[(star - 1) % 3];
-        for (std::size_t i = 0; i < n; ++i) {
-            if (star >= curve.points[i].stars.size()) continue;
-            const int x = px(i);
-            const int y = py(curve.points[i].stars[star].measurement.signal);
-            if (i > 0 && star < curve.points[i - 1].stars.size()) {
-                canvas.Line(px(i - 1), py(curve.points[i - 1].stars[star].measurement.signal), x, y, colour);
-            }
-            if (n <= 400) canvas.Dot(x, y, colour);
+        const std::vector<PlotPoint>& points = layout.series[star];
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const int x = px(points[i].x);
+            const int y = py(points[i].y);
+            if (i > 0) canvas.Line(px(points[i - 1].x), py(points[i - 1].y), x, y, colour);
+            if (points.size() <= 400) canvas.Dot(x, y, colour);
         }
-        const std::string name = star == 0 ? "target" : "ref" + std::to_string(star);
-        canvas.Text(right - 60 * static_cast<int>(curve.StarCount() - star), 6, name, colour);
+        canvas.Text(right - 60 * static_cast<int>(stars - star), 6, layout.names[star], colour);
     }
     return image;
 }

@@ -19,10 +19,11 @@ struct PhotometryImage {
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-struct StarPosition {
+// A place in the image, in pixels (a star's centre).
+struct ImagePoint {
     double x = 0.0;
     double y = 0.0;
-    bool operator==(const StarPosition&) const = default;
+    bool operator==(const ImagePoint&) const = default;
 };
 
 }  // namespace orva

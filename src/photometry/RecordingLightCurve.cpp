@@ -7,7 +7,7 @@
 
 namespace orva {
 
-std::optional<LightCurve> RecordingLightCurve::Build(const std::string& path, const std::vector<StarPosition>& stars,
+std::optional<LightCurve> RecordingLightCurve::Build(const std::string& path, const std::vector<ImagePoint>& stars,
                                                      const std::optional<ApertureRadii>& radii, std::string& error) {
     if (stars.empty()) {
         error = "a target star is needed";
@@ -19,7 +19,7 @@ std::optional<LightCurve> RecordingLightCurve::Build(const std::string& path, co
                           int height) {
         if (builder.Curve().points.empty()) {
             const int imageRows = height - LightCurveBuilder::kRecordRows;
-            for (const StarPosition& star : stars) {
+            for (const ImagePoint& star : stars) {
                 if (outside.empty() && !(star.x >= 0.0 && star.y >= 0.0 && star.x < width && star.y < imageRows)) {
                     char text[160];
                     std::snprintf(text, sizeof(text), "the star at %.1f,%.1f lies outside the frames (%d x %d)", star.x,

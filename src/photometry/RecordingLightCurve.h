@@ -19,7 +19,7 @@ public:
     // `stars`: the target first, then up to three comparisons, in image pixels. Nothing,
     // with `error` set to one line, when the recording cannot be read or a star lies
     // outside its frames.
-    static std::optional<LightCurve> Build(const std::string& path, const std::vector<StarPosition>& stars,
+    static std::optional<LightCurve> Build(const std::string& path, const std::vector<ImagePoint>& stars,
                                            const std::optional<ApertureRadii>& radii, std::string& error);
 };
 

@@ -8,7 +8,7 @@ namespace orva {
 namespace {
 
 // The centroid of the light above `floor` within `radius` of `at`; nothing without light.
-std::optional<StarPosition> Centroid(const PhotometryImage& image, StarPosition at, double radius, double floor) {
+std::optional<ImagePoint> Centroid(const PhotometryImage& image, ImagePoint at, double radius, double floor) {
     const int reach = static_cast<int>(std::ceil(radius));
     const int cx = static_cast<int>(std::lround(at.x));
     const int cy = static_cast<int>(std::lround(at.y));
@@ -30,19 +30,19 @@ std::optional<StarPosition> Centroid(const PhotometryImage& image, StarPosition 
         }
     }
     if (sw <= 0.0) return std::nullopt;
-    return StarPosition{sx / sw, sy / sw};
+    return ImagePoint{sx / sw, sy / sw};
 }
 
 }  // namespace
 
-std::optional<StarPosition> StarCentroid::Find(const PhotometryImage& image, StarPosition guess, double searchRadius,
+std::optional<ImagePoint> StarCentroid::Find(const PhotometryImage& image, ImagePoint guess, double searchRadius,
                                                double radius, double background, double noise) {
     const int reach = static_cast<int>(std::ceil(searchRadius));
     const int gx = static_cast<int>(std::lround(guess.x));
     const int gy = static_cast<int>(std::lround(guess.y));
     const double search2 = searchRadius * searchRadius;
     double best = -1.0;
-    StarPosition peak = guess;
+    ImagePoint peak = guess;
     for (int y = gy - reach; y <= gy + reach; ++y) {
         for (int x = gx - reach; x <= gx + reach; ++x) {
             const double dx = x - guess.x;
@@ -62,14 +62,14 @@ std::optional<StarPosition> StarCentroid::Find(const PhotometryImage& image, Sta
     // Light below two deviations above the background is mostly noise: it would pull the
     // centroid towards the middle of the circle.
     const double floor = background + 2.0 * noise;
-    std::optional<StarPosition> at = Centroid(image, peak, radius, floor);
+    std::optional<ImagePoint> at = Centroid(image, peak, radius, floor);
     for (int pass = 0; pass < 2 && at; ++pass) {
         if (const auto refined = Centroid(image, *at, radius, floor)) at = refined;
     }
     return at;
 }
 
-std::optional<double> StarCentroid::Fwhm(const PhotometryImage& image, StarPosition at, double radius,
+std::optional<double> StarCentroid::Fwhm(const PhotometryImage& image, ImagePoint at, double radius,
                                          double background) {
     const int reach = static_cast<int>(std::ceil(radius));
     const int cx = static_cast<int>(std::lround(at.x));

@@ -20,12 +20,12 @@ public:
 
     // `background` and `noise` per pixel, as the star's annulus gives them; `radius` is
     // the centroid's reach around the brightest patch.
-    static std::optional<StarPosition> Find(const PhotometryImage& image, StarPosition guess, double searchRadius,
+    static std::optional<ImagePoint> Find(const PhotometryImage& image, ImagePoint guess, double searchRadius,
                                             double radius, double background, double noise);
 
     // The full width at half maximum of the star at `at`, in pixels, from the area its
     // light covers at half its peak; nothing for no star there.
-    static std::optional<double> Fwhm(const PhotometryImage& image, StarPosition at, double radius, double background);
+    static std::optional<double> Fwhm(const PhotometryImage& image, ImagePoint at, double radius, double background);
 };
 
 }  // namespace orva

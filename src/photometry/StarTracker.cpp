@@ -14,7 +14,7 @@ constexpr double kLevelWeight = 0.05;
 
 }  // namespace
 
-StarTracker::StarTracker(std::vector<StarPosition> stars, std::optional<ApertureRadii> radii, double searchRadius)
+StarTracker::StarTracker(std::vector<ImagePoint> stars, std::optional<ApertureRadii> radii, double searchRadius)
     : givenRadii_(radii), radii_(radii.value_or(ApertureRadii{})), searchRadius_(searchRadius) {
     if (stars.size() > static_cast<std::size_t>(kMaxComparisons) + 1) stars.resize(kMaxComparisons + 1);
     start_ = stars;
@@ -36,7 +36,7 @@ void StarTracker::Settle(const PhotometryImage& image) {
     last_ = start_;
 }
 
-std::optional<StarPosition> StarTracker::ComparisonShift(const PhotometryImage& image, std::vector<TrackedStar>& out) {
+std::optional<ImagePoint> StarTracker::ComparisonShift(const PhotometryImage& image, std::vector<TrackedStar>& out) {
     double sx = 0.0;
     double sy = 0.0;
     int found = 0;
@@ -51,7 +51,7 @@ std::optional<StarPosition> StarTracker::ComparisonShift(const PhotometryImage& 
         ++found;
     }
     if (found == 0) return std::nullopt;
-    const StarPosition shift{sx / found, sy / found};
+    const ImagePoint shift{sx / found, sy / found};
     // A comparison star lost in this frame moves with the others.
     for (std::size_t i = 1; i < start_.size(); ++i) {
         if (!out[i].found) last_[i] = {start_[i].x + shift.x, start_[i].y + shift.y};
@@ -64,8 +64,8 @@ std::vector<TrackedStar> StarTracker::Step(const PhotometryImage& image) {
     if (start_.empty()) return out;
     if (!settled_) Settle(image);
 
-    const std::optional<StarPosition> shift = ComparisonShift(image, out);
-    StarPosition predicted = last_[0];
+    const std::optional<ImagePoint> shift = ComparisonShift(image, out);
+    ImagePoint predicted = last_[0];
     if (shift) predicted = {start_[0].x + shift->x + targetOffset_.x, start_[0].y + shift->y + targetOffset_.y};
 
     // With comparisons to steer it the target is looked for close to where they put it;

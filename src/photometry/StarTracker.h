@@ -20,7 +20,7 @@
 namespace orva {
 
 struct TrackedStar {
-    StarPosition position;
+    ImagePoint position;
     ApertureMeasurement measurement;
     bool found = false;  // its own centroid placed the aperture in this frame
 };
@@ -31,7 +31,7 @@ public:
     static constexpr double kDefaultSearchRadius = 6.0;
 
     // `stars`: the target first, then the comparisons (extra ones are ignored).
-    explicit StarTracker(std::vector<StarPosition> stars, std::optional<ApertureRadii> radii = std::nullopt,
+    explicit StarTracker(std::vector<ImagePoint> stars, std::optional<ApertureRadii> radii = std::nullopt,
                          double searchRadius = kDefaultSearchRadius);
 
     // The stars in this frame, in the order given.
@@ -45,17 +45,17 @@ public:
 private:
     void Settle(const PhotometryImage& image);
     // Where the comparison stars moved since the start, on average; nothing when none was found.
-    std::optional<StarPosition> ComparisonShift(const PhotometryImage& image, std::vector<TrackedStar>& out);
+    std::optional<ImagePoint> ComparisonShift(const PhotometryImage& image, std::vector<TrackedStar>& out);
 
-    std::vector<StarPosition> start_;
-    std::vector<StarPosition> last_;
+    std::vector<ImagePoint> start_;
+    std::vector<ImagePoint> last_;
     std::optional<ApertureRadii> givenRadii_;
     ApertureRadii radii_;
     double searchRadius_;
     std::optional<double> fwhm_;
     bool settled_ = false;
     // The target less where the comparison shift puts its start, when last seen well.
-    StarPosition targetOffset_;
+    ImagePoint targetOffset_;
     std::optional<double> targetLevel_;  // its usual signal
     std::vector<uint16_t> scratch_;
 };

@@ -46,6 +46,7 @@ FrameProcessor::FrameProcessor(const FrameProcessorOptions& options)
     pipeline_.Add(fitsCapture_, 4);
     pipeline_.Add(integrity_, 5);
     pipeline_.Add(recording_, 5);
+    pipeline_.Add(tap_, 5);
     pipeline_.Add(liveView_, 6);
     ThreadSafeDoubleBuffer& histogram =
         options.histogram != nullptr ? *options.histogram : ThreadSafeDoubleBuffer::Instance();

@@ -22,6 +22,7 @@
 #include "processing/FitsRecordingJob.h"
 #include "processing/FrameIntegrityStage.h"
 #include "processing/FramePipeline.h"
+#include "processing/FrameTapStage.h"
 #include "processing/FrameUnpackStage.h"
 #include "processing/FrameWorkerPool.h"
 #include "processing/GuidingStage.h"
@@ -103,6 +104,9 @@ public:
     bool ShowsOverflow() const { return liveView_.ShowsOverflow(); }
     void SetClipOnOverflow(bool on) { liveView_.SetClipOnOverflow(on); }
     void SetPerformanceLogEnabled(bool on) { pipeline_.SetPerformanceLogEnabled(on); }
+    // Every frame after the recording took it goes to `tap` (none: to nobody); the tap
+    // must stay until it is replaced.
+    void SetFrameTap(IFrameTap* tap) { tap_.Set(tap); }
 
     // Recording. AttachWriter takes a started writer (false while one is attached) and
     // resets the recording's read-outs. From then on only the frame path uses it, until
@@ -164,6 +168,7 @@ private:
     FitsCaptureStage fitsCapture_;
     FrameIntegrityStage integrity_;
     RecordingStage recording_;
+    FrameTapStage tap_;
     LiveViewStage liveView_;
     FramePipeline pipeline_;
 };

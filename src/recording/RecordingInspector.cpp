@@ -288,35 +288,43 @@ std::optional<InspectedRecording> RecordingInspector::InspectFits(const std::str
     return r;
 }
 
-std::optional<InspectedRecording> RecordingInspector::InspectFitsFolder(const std::string& path, std::string& error,
-                                                                        const FrameImageVisitor& visit) {
+std::vector<std::string> RecordingInspector::FitsFilesOf(const std::string& folder, std::string& error) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string ext = entry.path().extension().string();
         if (entry.is_regular_file(ec) && (ext == ".fits" || ext == ".fit")) names.push_back(entry.path().filename().string());
     }
     if (ec) {
-        error = path + ": cannot be read: " + ec.message();
-        return std::nullopt;
+        error = folder + ": cannot be read: " + ec.message();
+        return {};
     }
     if (names.empty()) {
-        error = path + ": a folder without FITS files";
-        return std::nullopt;
+        error = folder + ": a folder without FITS files";
+        return {};
     }
     std::sort(names.begin(), names.end(), NaturalLess);
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(folder + "/" + name);
+    return paths;
+}
+
+std::optional<InspectedRecording> RecordingInspector::InspectFitsFolder(const std::string& path, std::string& error,
+                                                                        const FrameImageVisitor& visit) {
+    const std::vector<std::string> files = FitsFilesOf(path, error);
+    if (files.empty()) return std::nullopt;
     InspectedRecording r;
     r.path = path;
     r.format = "FITS sequence";
-    for (const std::string& name : names) {
-        const auto one = InspectFits(path + "/" + name, error, visit, r.frames.size());
+    for (const std::string& file : files) {
+        const auto one = InspectFits(file, error, visit, r.frames.size());
         if (!one) return std::nullopt;
         if (r.frames.empty()) {
             r.width = one->width;
             r.height = one->height;
             r.exposureMs = one->exposureMs;
         } else if (one->width != r.width || one->height != r.height) {
-            error = path + "/" + name + ": " + std::to_string(one->width) + " x " + std::to_string(one->height) +
+            error = file + ": " + std::to_string(one->width) + " x " + std::to_string(one->height) +
                     " differs from the sequence's " + std::to_string(r.width) + " x " + std::to_string(r.height);
             return std::nullopt;
         }

@@ -49,6 +49,10 @@ public:
     static std::optional<InspectedRecording> Inspect(const std::string& path, std::string& error,
                                                      const FrameImageVisitor& visit = {});
 
+    // The FITS images of a sequence's folder in frame order ("x_10.fits" after "x_9.fits");
+    // empty, with `error` set, when there are none or the folder cannot be read.
+    static std::vector<std::string> FitsFilesOf(const std::string& folder, std::string& error);
+
     // The report's lines; `perFrame` adds one line per frame.
     static std::vector<std::string> Report(const InspectedRecording& recording, const TimelineFindings& findings,
                                            bool perFrame);

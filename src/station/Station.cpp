@@ -79,6 +79,7 @@ Station::Station(const StationOptions& options)
     processor_ = std::make_unique<FrameProcessor>(processorOptions);
     displayTargets_.Set(StationDisplayTargets::Taker::Snapshot, &snapshot_);
     processor_->SetDisplayTarget(&displayTargets_);
+    processor_->SetFrameTap(&photometry_);
     stream_->SetFrameProcessor(processor_.get());
     cameraClient_ = std::make_unique<MainFrameCameraClient>(manager_, recovery_, ui_, *this);
     // Streaming for the update goes the station's way: the frame processor stays attached.

@@ -51,6 +51,7 @@
 #include "station/ObservingTools.h"
 #include "station/PictureSnapshot.h"
 #include "station/StationDisplayTargets.h"
+#include "station/StationPhotometry.h"
 #include "station/StationPlateSolvingCapture.h"
 #include "station/StationRemote.h"
 #include "station/StationCameraSettings.h"
@@ -208,6 +209,8 @@ public:
     NightSession& Night() { return night_; }
     // The remote page and API, off until a front end starts it; stepped on every Tick.
     StationRemote& Remote() { return remote_; }
+    // The live light curve, measured on the frame path.
+    StationPhotometry& Photometry() { return photometry_; }
     // For front ends without a window: plate solving records new frames with the
     // station's own capture, which Tick starts. Call before the plate-solving worker
     // starts; false when it already runs. (A window brings a capture of its own.)
@@ -278,6 +281,7 @@ private:
     ThreadSafeDoubleBuffer histogram_;
     PictureSnapshot snapshot_;  // outlives the frame processor that fills it
     StationDisplayTargets displayTargets_;  // likewise
+    StationPhotometry photometry_;          // likewise: the frame path's tap
     std::unique_ptr<FrameProcessor> processor_;
     std::unique_ptr<MainFrameCameraClient> cameraClient_;
     FirmwareUpdateDialogModel firmwareUpdate_;

@@ -62,7 +62,7 @@ TEST(StarTracker, ApertureFollowsADriftingStarAndTheComparisonsSteerItThroughThe
 
 TEST(StarTracker, AloneTheHiddenTargetsApertureStaysWhereItWasNotOnTheNoise) {
     StarTracker tracker({{40, 40}}, ApertureRadii{4.0, 7.0, 11.0});
-    StarPosition before;
+    ImagePoint before;
     for (int frame = 0; frame < 30; ++frame) {
         const SyntheticSky sky = DriftingFrame(frame, false);
         const std::vector<TrackedStar> stars = tracker.Step(sky.Image());
