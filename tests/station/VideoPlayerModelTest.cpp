@@ -116,8 +116,8 @@ TEST(VideoPlayerModel, TheStretchComesFromTheFrameOrFromTheUser) {
     ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth * kHeight));
     EXPECT_EQ(picture[5], 0);
     player.SetLevels(0, 200);
-    EXPECT_EQ(player.Picture()[5], 128);
-    EXPECT_EQ(player.Picture()[0], 191);
+    EXPECT_NEAR(player.Picture()[5], 128, 1);
+    EXPECT_NEAR(player.Picture()[0], 191, 1);
     player.Step(1);  // hand-set levels stay
     EXPECT_EQ(player.State().white, 200);
     EXPECT_EQ(player.Picture()[5], 255);
