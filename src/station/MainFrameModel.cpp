@@ -153,8 +153,6 @@ bool MainFrameModel::IsEnabled(Command command, const MainFrameState& s) {
         case Command::EnableZones: return s.connected;
         case Command::EditZones:
         case Command::ClearZones: return s.connected && s.zonesEnabled;
-        case Command::Photometry:
-        case Command::VideoPlayer:
         case Command::HardwareConfiguration:
         case Command::CharacterizeCamera: return false;
         case Command::Undo:

@@ -204,6 +204,7 @@ void CD2DControl::mousePressEvent(QMouseEvent* event) {
         update();
         return;
     }
+    if (pixel && starPicker_ && starPicker_(pixel->first, pixel->second)) return;
     if (zones_.IsEnabled() && zones_.IsEditing()) {
         if (pixel && zones_.ToggleAt(pixel->first, pixel->second)) {
             target_.SetZones(zones_.Snapshot());

@@ -54,6 +54,9 @@ public:
     QPointF ViewPointOf(int x, int y) const;
     // The guiding record's side of the view; none: no guiding box, clicks never choose a star.
     void SetGuiding(LiveViewGuiding* guiding) { guiding_ = guiding; }
+    // A click that picks a star (the photometry window's): given the picture pixel, true
+    // when it was taken; none: clicks do what they do otherwise.
+    void SetStarPicker(std::function<bool(int x, int y)> pick) { starPicker_ = std::move(pick); }
     // Called when the zones changed by a click.
     void SetZonesChanged(std::function<void()> callback) { zonesChanged_ = std::move(callback); }
 
@@ -87,6 +90,7 @@ private:
     std::function<void()> zonesChanged_;
     std::optional<PlateSolvingArrow> solveArrow_;
     std::function<void(int)> zoomStep_;
+    std::function<bool(int, int)> starPicker_;
     LiveViewGuiding* guiding_ = nullptr;
 };
 

@@ -138,6 +138,8 @@ CMainFrame::CMainFrame(Station& station, QWidget* parent, DiskSpaceModel::FreeSp
     ApplyRemoteAccess();
     view_->SetZonesChanged([this] { view_->update(); });
     view_->SetZoomStep([this](int direction) { viewOptions_.StepZoom(direction); });
+    // While the photometry window is shown, a click on the picture picks its stars.
+    view_->SetStarPicker([this](int x, int y) { return tools_ && tools_->PickStar(x, y); });
     viewOptions_.onViewChanged = [this] { ShowViewOptions(); };
     viewOptions_.Load();
 
@@ -611,8 +613,8 @@ void CMainFrame::ShowAbout() {
 
 void CMainFrame::BuildShellCommands() {
     toolsMenu_->addSeparator();
-    AddCommand(toolsMenu_, Command::Photometry);
-    AddCommand(toolsMenu_, Command::VideoPlayer);
+    connect(AddCommand(toolsMenu_, Command::Photometry), &QAction::triggered, this, [this] { tools_->ShowPhotometry(); });
+    connect(AddCommand(toolsMenu_, Command::VideoPlayer), &QAction::triggered, this, [this] { tools_->ShowVideoPlayer(); });
     cameraMenu_->addSeparator();
     AddCommand(cameraMenu_, Command::HardwareConfiguration);
     AddCommand(cameraMenu_, Command::CharacterizeCamera);

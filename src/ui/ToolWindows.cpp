@@ -5,6 +5,8 @@
 #include "ui/CDlgOccultationEvents.h"
 #include "ui/CDlgGuiding.h"
 #include "ui/CDlgNightPlan.h"
+#include "ui/CDlgPhotometry.h"
+#include "ui/CDlgVideoPlayer.h"
 #include "ui/CDlgPlatesolving.h"
 #include "ui/CDlgSatConfig.h"
 #include "ui/CDlgTelescope.h"
@@ -27,6 +29,10 @@ ToolWindows::ToolWindows(Station& station, QWidget* parent) : station_(station),
 
 // The windows go before the models they show; the workers are the station's and go on.
 ToolWindows::~ToolWindows() {
+    photometryWindow_.reset();
+    photometry_.reset();
+    playerWindow_.reset();
+    player_.reset();
     nightPlanWindow_.reset();
     guidingWindow_.reset();
     telescopeWindow_.reset();
@@ -38,7 +44,8 @@ ToolWindows::~ToolWindows() {
 void ToolWindows::HideAll() {
     for (QWidget* window : std::initializer_list<QWidget*>{eventsWindow_.get(), plateSolvingWindow_.get(),
                                                            telescopeWindow_.get(), guidingWindow_.get(),
-                                                           satConfigWindow_.get(), nightPlanWindow_.get()}) {
+                                                           satConfigWindow_.get(), nightPlanWindow_.get(),
+                                                           playerWindow_.get(), photometryWindow_.get()}) {
         if (window != nullptr) window->hide();
     }
 }
@@ -119,8 +126,32 @@ CDlgNightPlan& ToolWindows::ShowNightPlan() {
     return Raise(*nightPlanWindow_);
 }
 
+CDlgVideoPlayer& ToolWindows::ShowVideoPlayer() {
+    if (!playerWindow_) {
+        player_ = std::make_unique<VideoPlayerModel>();
+        playerWindow_ = std::make_unique<CDlgVideoPlayer>(*player_, parent_);
+        playerWindow_->SetPictureClicked([this](double x, double y) { PickStar(x, y); });
+    }
+    return Raise(*playerWindow_);
+}
+
+CDlgPhotometry& ToolWindows::ShowPhotometry() {
+    if (!photometryWindow_) {
+        photometry_ = std::make_unique<PhotometryDialogModel>(station_.Photometry());
+        photometryWindow_ = std::make_unique<CDlgPhotometry>(*photometry_, parent_);
+    }
+    return Raise(*photometryWindow_);
+}
+
+bool ToolWindows::PickStar(double x, double y) {
+    if (!photometryWindow_ || !photometryWindow_->isVisible()) return false;
+    photometryWindow_->PickStar(x, y);
+    return true;
+}
+
 void ToolWindows::Refresh() {
     if (nightPlanWindow_ && nightPlanWindow_->isVisible()) nightPlanWindow_->Refresh();
+    if (photometryWindow_ && photometryWindow_->isVisible()) photometryWindow_->Refresh();
 }
 
 }  // namespace orva

@@ -1,6 +1,6 @@
 #pragma once
 // The station's tool windows (occultation events, plate solving, telescope control,
-// guiding, satellite configuration, night plan), each made on first use and then only shown again, together with the models
+// guiding, satellite configuration, night plan, video player, photometry), each made on first use and then only shown again, together with the models
 // they show. The main window owns one and calls its Show... functions from its menu. The
 // workers, the report, the planetarium and the launcher are the station's (ObservingTools);
 // the windows are handed references and never outlive them.
@@ -12,6 +12,8 @@
 #include "events/OccultationDetailsModel.h"
 #include "events/OccultationEventsModel.h"
 #include "station/NightPlanDialogModel.h"
+#include "station/PhotometryDialogModel.h"
+#include "station/VideoPlayerModel.h"
 #include "telescope/GuidingDialogModel.h"
 #include "telescope/TelescopeDialogModel.h"
 
@@ -24,6 +26,8 @@ namespace orva {
 class CDlgOccultationEvents;
 class CDlgGuiding;
 class CDlgNightPlan;
+class CDlgPhotometry;
+class CDlgVideoPlayer;
 class CDlgPlatesolving;
 class CDlgSatConfig;
 class CDlgTelescope;
@@ -51,6 +55,14 @@ public:
     CDlgSatConfig& ShowSatConfig();
     // "Night Plan...": the station's night, which goes on with the window closed.
     CDlgNightPlan& ShowNightPlan();
+    // "Video Player...": a click on its picture picks a star while the photometry window
+    // is shown.
+    CDlgVideoPlayer& ShowVideoPlayer();
+    // "Photometry...": the live light curve goes on with the window hidden until stopped.
+    CDlgPhotometry& ShowPhotometry();
+    // A click on the live view or the player's picture (image pixels): true when the
+    // photometry window is shown and took it as a star.
+    bool PickStar(double x, double y);
     // The main window's timer: the windows that follow the station's state show it.
     void Refresh();
     // Hides every window made so far (the main window is closing); the workers go on
@@ -76,6 +88,10 @@ private:
     std::unique_ptr<CDlgSatConfig> satConfigWindow_;
     std::unique_ptr<NightPlanDialogModel> nightPlan_;
     std::unique_ptr<CDlgNightPlan> nightPlanWindow_;
+    std::unique_ptr<VideoPlayerModel> player_;
+    std::unique_ptr<CDlgVideoPlayer> playerWindow_;
+    std::unique_ptr<PhotometryDialogModel> photometry_;
+    std::unique_ptr<CDlgPhotometry> photometryWindow_;
 };
 
 }  // namespace orva

@@ -139,8 +139,9 @@ TEST(MainFrameModel, EnablingTableInTheFourStates) {
         {Command::Telescope, "1111"},
         {Command::Guiding, "1111"},
         {Command::NightPlan, "1111"},
-        {Command::Photometry, "0000"},
-        {Command::VideoPlayer, "0000"},
+        // Over the live stream or any recording: always open.
+        {Command::Photometry, "1111"},
+        {Command::VideoPlayer, "1111"},
         {Command::HardwareConfiguration, "0000"},
         {Command::CharacterizeCamera, "0000"},
         {Command::Toolbars, "1111"},
@@ -182,8 +183,7 @@ TEST(MainFrameModel, EnablingTableInTheFourStates) {
     // The never-enabled commands stay so whatever else is true.
     MainFrameState everything = recording;
     everything.canRecord = everything.zonesEnabled = everything.textFocus = true;
-    for (const Command c : {Command::Photometry, Command::VideoPlayer, Command::HardwareConfiguration,
-                            Command::CharacterizeCamera}) {
+    for (const Command c : {Command::HardwareConfiguration, Command::CharacterizeCamera}) {
         EXPECT_FALSE(MainFrameModel::IsEnabled(c, everything)) << MainFrameModel::Text(c);
     }
     for (const Command c : {Command::Undo, Command::Cut, Command::Copy, Command::Paste, Command::EditZones,

@@ -1,8 +1,6 @@
 #include "station/VideoPlayerModel.h"
 
-#include "common/SharedTelescopeState.h"
-#include "processing/FrameTimestamp.h"
-#include "recording/AdvWriter.h"
+#include "GappedAdvRecording.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,43 +8,14 @@
 namespace orva {
 namespace {
 
-constexpr int kWidth = 32;
-constexpr int kHeight = 8;
-
-// A record for camera frame n, exposed from 22:15:07.000 + (n - 1) x 40 ms for 40 ms.
-BinaryOverlay Record(int32_t n) {
-    BinaryOverlay o;
-    o.Valid = true;
-    o.FrameNr = n;
-    const int start = 7000 + 40 * (n - 1);
-    const int end = start + 40;
-    o.FromTime = {2024, 3, 0, 1, 22, 15, static_cast<uint16_t>(start / 1000), static_cast<uint16_t>(start % 1000)};
-    o.ToTime = {2024, 3, 0, 1, 22, 15, static_cast<uint16_t>(end / 1000), static_cast<uint16_t>(end % 1000)};
-    o.ExposureNs = 40000000;
-    return o;
-}
-
-// Camera frames 1, 2, 3, 7, 8, 9: frames 4 to 6 were missed. Frame n is filled with n x 100.
-std::string WriteAdv(const test::TempDir& dir) {
-    const std::string path = dir.File("rec.adv");
-    SharedTelescopeState telescope;
-    AdvWriter writer(telescope);
-    EXPECT_TRUE(writer.OpenRecording(path, kWidth, kHeight, 16, {}, false));
-    EXPECT_TRUE(writer.StartRecording(nullptr));
-    for (const int n : {1, 2, 3, 7, 8, 9}) {
-        std::vector<uint16_t> pixels(kWidth * kHeight, static_cast<uint16_t>(n * 100));
-        pixels[0] = static_cast<uint16_t>(n * 100 + 50);  // a brighter corner for the levels
-        const BinaryOverlay o = Record(n);
-        EXPECT_TRUE(writer.AddFrame(pixels.data(), pixels.size() * 2, FrameTimestampTicks(o.FromTime), o));
-    }
-    EXPECT_TRUE(writer.StopRecording());
-    return path;
-}
+using test::kGappedHeight;
+using test::kGappedWidth;
+using test::WriteGappedAdv;
 
 TEST(VideoPlayerModel, StepsSeeksAndGoesToAFrameOrATimeWithTheGapMarked) {
     test::TempDir dir;
     VideoPlayerModel player;
-    ASSERT_TRUE(player.Open(WriteAdv(dir))) << player.State().message;
+    ASSERT_TRUE(player.Open(WriteGappedAdv(dir))) << player.State().message;
     VideoPlayerState s = player.State();
     EXPECT_EQ(s.title, "Video Player - rec.adv");
     EXPECT_EQ(s.positionText, "Frame 1 of 6");
@@ -85,7 +54,7 @@ TEST(VideoPlayerModel, StepsSeeksAndGoesToAFrameOrATimeWithTheGapMarked) {
 TEST(VideoPlayerModel, PlaysAtTheRecordingsOwnRateAndStopsAtTheEnd) {
     test::TempDir dir;
     VideoPlayerModel player;
-    ASSERT_TRUE(player.Open(WriteAdv(dir)));
+    ASSERT_TRUE(player.Open(WriteGappedAdv(dir)));
     EXPECT_DOUBLE_EQ(player.FrameMs(), 40.0);
     player.Play();
     EXPECT_TRUE(player.State().playing);
@@ -110,10 +79,10 @@ TEST(VideoPlayerModel, PlaysAtTheRecordingsOwnRateAndStopsAtTheEnd) {
 TEST(VideoPlayerModel, TheStretchComesFromTheFrameOrFromTheUser) {
     test::TempDir dir;
     VideoPlayerModel player;
-    ASSERT_TRUE(player.Open(WriteAdv(dir)));
+    ASSERT_TRUE(player.Open(WriteGappedAdv(dir)));
     EXPECT_EQ(player.State().black, 100);
     const std::vector<uint8_t> picture = player.Picture();
-    ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth * kHeight));
+    ASSERT_EQ(picture.size(), static_cast<std::size_t>(kGappedWidth * kGappedHeight));
     EXPECT_EQ(picture[5], 0);
     player.SetLevels(0, 200);
     EXPECT_NEAR(player.Picture()[5], 128, 1);
@@ -121,7 +90,7 @@ TEST(VideoPlayerModel, TheStretchComesFromTheFrameOrFromTheUser) {
     player.Step(1);  // hand-set levels stay
     EXPECT_EQ(player.State().white, 200);
     EXPECT_EQ(player.Picture()[5], 255);
-    EXPECT_EQ(player.Histogram()[0], static_cast<uint32_t>(kWidth * kHeight));
+    EXPECT_EQ(player.Histogram()[0], static_cast<uint32_t>(kGappedWidth * kGappedHeight));
 }
 
 TEST(VideoPlayerModel, AFileThatIsNoRecordingSaysWhyAndLeavesThePlayerEmpty) {
