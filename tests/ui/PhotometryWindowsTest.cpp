@@ -62,6 +62,9 @@ TEST(PhotometryWindows, ThePlayerStepsSeeksAndMarksTheMissedFrames) {
     QApplication::processEvents();
     QTest::mouseClick(player.Picture(), Qt::LeftButton, {}, player.Picture()->rect().center());
     ASSERT_EQ(photometry.Stars()->text().left(10), "target at ");
+    // Kept beside the test program, for a person to look at.
+    const auto grab = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "video-player.png";
+    EXPECT_TRUE(player.grab().save(QString::fromStdString(grab.string())));
 }
 
 TEST(PhotometryWindows, ThePhotometryWindowDrawsALivePracticeOccultation) {
