@@ -12,6 +12,7 @@
 #include "simcam/SimCameraDevice.h"
 #include "simcam/SimulatedCamera.h"
 #include "stream/COrvaMediaStream.h"
+#include "support/LastOwner.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 
@@ -325,6 +326,8 @@ TEST(SimulatedCameraRoundTrip, StreamWorkerDropsWrongSizedFramesAndRestartsAfter
     stream.SetFrameProcessor(nullptr);
     stream.SetCameraStatusInteraction(nullptr);
     stream.DeInit();
+    // The camera's delivery thread reads the test's clock until it ends.
+    EXPECT_TRUE(test::WaitUntilLastOwner(camera));
 }
 
 }  // namespace

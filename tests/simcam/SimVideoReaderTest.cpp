@@ -1,6 +1,7 @@
 // The simulated camera's video source and asynchronous reader.
 #include "simcam/SimCameraDevice.h"
 #include "simcam/SimVideoSample.h"
+#include "support/LastOwner.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,12 @@ struct ReaderRig {
         camera = std::make_shared<SimulatedCamera>(config, clock);
         source = std::make_shared<SimCameraMediaSource>(camera);
         EXPECT_EQ(source->CreateReader({}, callback, reader), kVideoOk);
+    }
+    // The delivery thread reads the test's clock until it ends, after the reader is gone.
+    ~ReaderRig() {
+        reader.reset();
+        source.reset();
+        EXPECT_TRUE(test::WaitUntilLastOwner(camera));
     }
     std::shared_ptr<SimulatedCamera> camera;
     std::shared_ptr<SimCameraMediaSource> source;
